@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+
+/** One preset of the instrument: 116 16-bit words (name, category, sound
+    parameters, checksum), its 381-byte SysEx form, which is also the content
+    of a ".syx" preset file, and an area for the words of a global-settings
+    dump. */
+class SysexReader
+{
+public:
+    static constexpr int numPresetWords = 116;
+    static constexpr int numGlobalsWords = 52;
+    static constexpr int numWords = numPresetWords + numGlobalsWords;
+    static constexpr int headerSize = 32;
+    static constexpr int presetBlockSize = 381;
+    static constexpr int checksumWord = 115;
+    static constexpr int categoryWord = 17;
+    static constexpr int firstNameWord = 1;
+    static constexpr int nameLength = 16;
+
+    SysexReader();
+    explicit SysexReader (const juce::File& presetFile);
+
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+
+    int getPresetCategory() const;
+    void setPresetCategory (int category);
+
+    void ComputePresetChecksum();
+
+    /** Rebuilds sysexBlock from the words as they are. */
+    void fillMemoryFromPreset();
+
+    void fillPresetFromMemory (juce::MemoryBlock block);
+    void fillPresetFromSysex (const juce::MidiMessage& message);
+    void fillGlobalsFromSysex (const juce::MidiMessage& message);
+    void fillGlobalsFromMemory (const juce::MemoryBlock& block);
+    void fillPresetFromFile();
+
+    bool writePresetToFile();
+    bool writePresetToFile (const juce::File& target);
+
+    static void createEmptySysexFile (const juce::File& target);
+
+    juce::uint16 getWord (int index) const noexcept             { return juce::isPositiveAndBelow (index, numWords) ? words[(size_t) index] : 0; }
+    void setWord (int index, juce::uint16 value) noexcept       { if (juce::isPositiveAndBelow (index, numWords)) words[(size_t) index] = value; }
+    juce::uint16 getGlobalWord (int k) const noexcept           { return getWord (numPresetWords + k); }
+
+    const juce::MemoryBlock& getSysexBlock() const noexcept     { return sysexBlock; }
+    const juce::File& getFile() const noexcept                  { return file; }
+
+    /** The 32 header bytes of a preset file. */
+    static const std::array<juce::uint8, headerSize>& fileHeader();
+
+private:
+    enum class Area { preset, globals };
+    void decode (const juce::MemoryBlock& block, Area area);
+
+    std::array<juce::uint16, numWords> words {};
+    juce::File file;
+    juce::MemoryBlock sysexBlock;
+};

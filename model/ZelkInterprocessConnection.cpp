@@ -1,0 +1,11 @@
+#include "model/ZelkInterprocessConnection.h"
+
+ZelkInterprocessConnection::ZelkInterprocessConnection()
+    : juce::InterprocessConnection (false)
+{
+}
+
+ZelkInterprocessConnection::~ZelkInterprocessConnection()
+{
+    disconnect();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include "model/Alerts.h"
+
+#include <mutex>
+#include <vector>
+
+/** Points HOME at a fresh empty folder for the life of the object, so every
+    test sees a first start of the program. */
+class ScopedTestHome
+{
+public:
+    ScopedTestHome();
+    ~ScopedTestHome();
+
+    const juce::File& getHome() const noexcept { return home; }
+    juce::File getDataFolder() const;
+
+private:
+    juce::File home;
+    juce::String previousHome;
+};
+
+/** Records the alerts shown while it is installed. */
+class AlertRecorder : public Alerts::Handler
+{
+public:
+    AlertRecorder();
+    ~AlertRecorder() override;
+
+    struct Alert { juce::String title, message; };
+
+    void showAlert (const juce::String& title, const juce::String& message) override;
+    std::vector<Alert> getAlerts() const;
+
+private:
+    Alerts::Handler* previous = nullptr;
+    mutable std::mutex lock;
+    std::vector<Alert> alerts;
+};
+
+juce::MemoryBlock bytesFromHex (const juce::String& hex);
+juce::String hexFromBytes (const void* data, size_t size);
