@@ -15,13 +15,17 @@ add_library(SorvantaCore STATIC
     model/AtomicFileWriter.cpp
     model/CsvTree.cpp
     model/DataLocations.cpp
+    model/MidiDevices.cpp
     model/ParametersManager.cpp
     model/PluginAudioProcessor.cpp
+    model/PluginAudioProcessorMidi.cpp
     model/PluginFactory.cpp
     model/PreferenceTable.cpp
     model/SysexReader.cpp
+    model/SystemMidiProvider.cpp
     model/ZelkInterprocessConnection.cpp
-    simulator/SimulatedSorvanta.cpp)
+    simulator/SimulatedSorvanta.cpp
+    simulator/SimulatorPortProvider.cpp)
 
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})
 

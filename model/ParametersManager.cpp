@@ -91,6 +91,7 @@ ParametersManager::ParametersManager (const void* data, int sizeInBytes)
         r.controllerLsb = cell (child, "MidiCCLSB").getIntValue();
         r.stepSize = readFloat (cell (child, "MidiStepSize").replaceCharacter (',', '.'));
         r.stepSizeWhole = cell (child, "MidiStepSize").getIntValue();
+        r.stepSizeLeading = cell (child, "MidiStepSize").getFloatValue();
         r.offset = (int) readFloat (cell (child, "MidiOffset"));
         rows.push_back (r);
     }

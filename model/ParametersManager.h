@@ -59,6 +59,7 @@ public:
         bool hasControllerMsb = false;
         float stepSize = 0;        // comma read as a point ("6,095" is 6.095)
         int stepSizeWhole = 0;     // read as a whole number ("6,095" is 6)
+        float stepSizeLeading = 0; // read as far as a number goes ("6,095" is 6)
         int offset = 0;
     };
 

@@ -1,6 +1,9 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/AtomicFileWriter.h"
 #include "model/DataLocations.h"
+#include "model/MidiDevices.h"
+#include "model/PreferenceTable.h"
+#include "model/Alerts.h"
 
 #include <BinaryData.h>
 
@@ -12,7 +15,7 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
       flavour (f)
 {
     dataFolder = DataLocations::getDataFolder();
-    const auto bankFolder = DataLocations::getBankFolder();
+    bankFolder = DataLocations::getBankFolder();
     libraryFolder = DataLocations::getLibraryFolder();
 
     if (! dataFolder.exists())
@@ -67,7 +70,6 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
 
     rescanMidiPorts();
 
-    openLibrarian = nullptr;
     currentPreset = std::make_unique<SysexReader>();
     setupIndex = 0;
 
@@ -94,10 +96,16 @@ PluginAudioProcessor::~PluginAudioProcessor()
     properties->setValue ("HardwareIsConnected", "");
     properties->saveIfNeeded();
 
+    // The input goes first: after this no MIDI thread touches the model.
+    midiInput.reset();
+    {
+        const juce::SpinLock::ScopedLockType sl (outputLock);
+        midiOutput.reset();
+    }
+
+    const juce::ScopedLock sl (soundLock);
     currentPreset.reset();
     selectorPresets.clear();
-    midiOutput.reset();
-    midiInput.reset();
 }
 
 //==============================================================================
@@ -143,27 +151,6 @@ float PluginAudioProcessor::getParameter (int index)
 const juce::String PluginAudioProcessor::getParameterText (int index)
 {
     return parameters.getParameterText (index);
-}
-
-//==============================================================================
-void PluginAudioProcessor::rescanMidiPorts()
-{
-    midiInputNames.clear();
-    midiOutputNames.clear();
-}
-
-bool PluginAudioProcessor::openMidiIn (const juce::String&, bool)
-{
-    return false;
-}
-
-bool PluginAudioProcessor::openMidiOut (const juce::String&, bool)
-{
-    return false;
-}
-
-void PluginAudioProcessor::requestPanelSound()
-{
 }
 
 //==============================================================================

@@ -50,6 +50,7 @@ public:
     juce::uint16 getGlobalWord (int k) const noexcept           { return getWord (numPresetWords + k); }
 
     const juce::MemoryBlock& getSysexBlock() const noexcept     { return sysexBlock; }
+    void setSysexBlock (const juce::MemoryBlock& block)         { sysexBlock = block; }
     const juce::File& getFile() const noexcept                  { return file; }
 
     /** The 32 header bytes of a preset file. */

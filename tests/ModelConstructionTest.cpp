@@ -161,10 +161,8 @@ TEST_F (ModelConstruction, StartsSilentWithAnEmptyPresetAndTheDefaultProgram)
     PluginAudioProcessor model;
     EXPECT_TRUE (model.sendMidiEnabled);
     EXPECT_FALSE (model.stateRestored);
-    EXPECT_EQ (model.openEditor, nullptr);
-    EXPECT_EQ (model.openLibrarian, nullptr);
-    ASSERT_NE (model.currentPreset, nullptr);
-    EXPECT_EQ (model.currentPreset->getSysexBlock(), SysexReader().getSysexBlock());
+    EXPECT_FALSE (model.isOutputOpen());
+    EXPECT_EQ (model.getCurrentPresetCopy().getSysexBlock(), SysexReader().getSysexBlock());
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     juce::AudioProcessor& processor = model;
