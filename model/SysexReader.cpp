@@ -124,7 +124,7 @@ void SysexReader::decode (const juce::MemoryBlock& block, Area area)
 
 void SysexReader::fillPresetFromMemory (juce::MemoryBlock block)
 {
-    sysexBlock = block;
+    assignBlock (block);
     if (block.isEmpty())
         return;
 
@@ -144,7 +144,7 @@ void SysexReader::fillGlobalsFromSysex (const juce::MidiMessage& message)
 
 void SysexReader::fillGlobalsFromMemory (const juce::MemoryBlock& block)
 {
-    sysexBlock = block;
+    assignBlock (block);
     decode (block, Area::globals);
     ComputePresetChecksum();
 }

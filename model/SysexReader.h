@@ -50,7 +50,7 @@ public:
     juce::uint16 getGlobalWord (int k) const noexcept           { return getWord (numPresetWords + k); }
 
     const juce::MemoryBlock& getSysexBlock() const noexcept     { return sysexBlock; }
-    void setSysexBlock (const juce::MemoryBlock& block)         { sysexBlock = block; }
+    void setSysexBlock (const juce::MemoryBlock& block)         { assignBlock (block); }
     const juce::File& getFile() const noexcept                  { return file; }
 
     /** The 32 header bytes of a preset file. */
@@ -58,6 +58,16 @@ public:
 
 private:
     enum class Area { preset, globals };
+
+    /** JUCE's assignment of an empty block copies from a null pointer. */
+    void assignBlock (const juce::MemoryBlock& block)
+    {
+        if (block.isEmpty())
+            sysexBlock.reset();
+        else
+            sysexBlock = block;
+    }
+
     void decode (const juce::MemoryBlock& block, Area area);
 
     std::array<juce::uint16, numWords> words {};
