@@ -15,6 +15,7 @@ add_library(SorvantaCore STATIC
     model/AtomicFileWriter.cpp
     model/CsvTree.cpp
     model/DataLocations.cpp
+    model/HostParameter.cpp
     model/MidiDevices.cpp
     model/ParametersManager.cpp
     model/PluginAudioProcessor.cpp
@@ -24,6 +25,7 @@ add_library(SorvantaCore STATIC
     model/SysexReader.cpp
     model/SystemMidiProvider.cpp
     model/ZelkInterprocessConnection.cpp
+    porthandler/MidiPortHandler.cpp
     simulator/SimulatedSorvanta.cpp
     simulator/SimulatorPortProvider.cpp)
 

@@ -227,11 +227,15 @@ juce::String ParametersManager::formatNumber (double value, int decimals)
 
 juce::String ParametersManager::getParameterText (int index) const
 {
+    return getTextForHostValue (index, getHostValue (index));
+}
+
+juce::String ParametersManager::getTextForHostValue (int index, float h) const
+{
     const auto* r = getRow (index);
     if (r == nullptr)
         return {};
 
-    const auto h = getHostValue (index);
     const auto& t = r->type;
     const auto m = r->minimum;
     const auto M = r->maximum;

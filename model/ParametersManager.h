@@ -38,6 +38,9 @@ public:
     juce::String getParameterName (int index) const;
     juce::String getParameterText (int index) const;
 
+    /** The display text the parameter would show at that host value. */
+    juce::String getTextForHostValue (int index, float hostValue) const;
+
     /** Formats like the parameter display: exactly `decimals` digits after
         the point for 1 to 6, the shortest form of up to six significant
         digits for 0. */

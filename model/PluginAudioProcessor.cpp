@@ -1,6 +1,7 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/AtomicFileWriter.h"
 #include "model/DataLocations.h"
+#include "model/HostParameter.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
 #include "model/Alerts.h"
@@ -14,6 +15,9 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
       parameters (BinaryData::PARAMETERS_csv, BinaryData::PARAMETERS_csvSize),
       flavour (f)
 {
+    for (int i = 0; i < parameters.getNumParameters(); ++i)
+        addParameter (new HostParameter (*this, i));
+
     dataFolder = DataLocations::getDataFolder();
     bankFolder = DataLocations::getBankFolder();
     libraryFolder = DataLocations::getLibraryFolder();
@@ -68,6 +72,9 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
     properties->setValue ("FirmwareVersion", "hardware disconnected");
     properties->saveIfNeeded();
 
+    refreshEchoSetting();
+    properties->addChangeListener (this);
+
     rescanMidiPorts();
 
     currentPreset = std::make_unique<SysexReader>();
@@ -92,6 +99,7 @@ PluginAudioProcessor::~PluginAudioProcessor()
 {
     // No pipe callback may reach a half-destroyed model.
     disconnect();
+    properties->removeChangeListener (this);
 
     properties->setValue ("HardwareIsConnected", "");
     properties->saveIfNeeded();
@@ -109,8 +117,31 @@ PluginAudioProcessor::~PluginAudioProcessor()
 }
 
 //==============================================================================
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginAudioProcessor::releaseResources()
 {
+    if (midiInput != nullptr)
+    {
+        midiInput->stop();
+        inputPausedByHost = true;
+    }
+}
+
+void PluginAudioProcessor::prepareToPlay (double, int)
+{
+    // Hosts release and prepare again whenever they reconfigure (a VST3 host
+    // does so before the first block), so the input follows the host's
+    // activation instead of staying deaf until a port is chosen again.
+    if (midiInput != nullptr && inputPausedByHost)
+        midiInput->start();
+    inputPausedByHost = false;
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (echoMidiFromHost.load())
+        for (const auto metadata : midi)
+            sendMidiMessage (metadata.getMessage());
+
     for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 }
@@ -120,6 +151,102 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     const auto in = layouts.getMainInputChannels();
     const auto out = layouts.getMainOutputChannels();
     return (in == 1 && out == 1) || (in == 2 && out == 2);
+}
+
+const juce::String PluginAudioProcessor::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String PluginAudioProcessor::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+void PluginAudioProcessor::setEchoMidiFromHost (bool shouldEcho)
+{
+    echoMidiFromHost = shouldEcho;
+    properties->setValue ("EchoMIDIFromHost", shouldEcho);
+}
+
+void PluginAudioProcessor::refreshEchoSetting()
+{
+    echoMidiFromHost = properties->getBoolValue ("EchoMIDIFromHost", false);
+}
+
+void PluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Whoever wrote the settings, the audio thread sees the echo choice here.
+    refreshEchoSetting();
+}
+
+//==============================================================================
+void PluginAudioProcessor::setCurrentProgram (int index)
+{
+    currentProgram = index;
+
+    const auto setup = programs.getChild (index).getChild (setupIndex);
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    for (int i = 0; i < getNumParameters(); ++i)
+        setParameter (i, (float) setup.getProperty (juce::Identifier (parameters.getParameterName (i)), 0.0));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    SysexReader preset;
+    {
+        const juce::ScopedLock sl (soundLock);
+        currentPreset->ComputePresetChecksum();
+        currentPreset->fillMemoryFromPreset();
+        preset = *currentPreset;
+    }
+
+    loadPreset (preset, false);
+    sendToPanelSound (preset);
+}
+
+void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    const juce::ScopedLock sl (soundLock);
+    currentPreset->ComputePresetChecksum();
+    currentPreset->fillMemoryFromPreset();
+    destination = currentPreset->getSysexBlock();
+}
+
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes != SysexReader::presetBlockSize)
+        return;
+
+    SysexReader preset;
+    {
+        const juce::ScopedLock sl (soundLock);
+        currentPreset->fillPresetFromMemory (juce::MemoryBlock (data, (size_t) sizeInBytes));
+        currentPreset->ComputePresetChecksum();
+        currentPreset->fillMemoryFromPreset();
+        preset = *currentPreset;
+    }
+
+    stateRestored = true;
+    loadPreset (preset, false);
+    sendToPanelSound (preset);
+}
+
+//==============================================================================
+bool PluginAudioProcessor::sendMessageToPipe (unsigned char type, const juce::MemoryBlock& payload)
+{
+    juce::MemoryBlock block (&type, 1);
+    block.append (payload.getData(), payload.getSize());
+    return sendMessage (block);
+}
+
+void PluginAudioProcessor::messageReceived (const juce::MemoryBlock& block)
+{
+    // Only MIDI from the port handler concerns the model: replies and the
+    // keep-alive are for whoever talks to it.
+    if (block.getSize() < 2 || block[0] != 1)
+        return;
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes + 1, (int) block.getSize() - 1));
 }
 
 int PluginAudioProcessor::getNumPrograms()

@@ -29,7 +29,8 @@
 class PluginAudioProcessor : public juce::AudioProcessor,
                              public juce::MidiInputCallback,
                              public ZelkInterprocessConnection,
-                             public juce::MultiTimer
+                             public juce::MultiTimer,
+                             private juce::ChangeListener
 {
 public:
     /** Which deliverable the model lives in: they keep separate settings
@@ -41,10 +42,15 @@ public:
 
     //==============================================================================
     const juce::String getName() const override                 { return "Sorvanta Editor"; }
-    void prepareToPlay (double, int) override                   {}
-    void releaseResources() override                            {}
+    void prepareToPlay (double, int) override;
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int) const override          { return true; }
+    bool isOutputChannelStereoPair (int) const override         { return true; }
 
     double getTailLengthSeconds() const override                { return 0.0; }
     bool acceptsMidi() const override                           { return true; }
@@ -55,12 +61,19 @@ public:
 
     int getNumPrograms() override;
     int getCurrentProgram() override                            { return currentProgram; }
-    void setCurrentProgram (int) override                       {}
+    void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override  {}
 
-    void getStateInformation (juce::MemoryBlock&) override      {}
-    void setStateInformation (const void*, int) override        {}
+    /** The state is the current preset's 381-byte SysEx form. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Whether the host's MIDI is also sent to the instrument. Kept in an
+        atomic beside the settings file, so the audio thread never waits for
+        the settings file while it is being saved. */
+    void setEchoMidiFromHost (bool shouldEcho);
+    bool isEchoingMidiFromHost() const noexcept                 { return echoMidiFromHost.load(); }
 
     //==============================================================================
     // The parameter table as the host and the editor's poll see it.
@@ -113,6 +126,11 @@ public:
     // Incoming MIDI, from the open input's thread or the pipe.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void timerCallback (int) override                           {}
+
+    //==============================================================================
+    // The pipe to the port handler: one type byte, then the payload.
+    bool sendMessageToPipe (unsigned char type, const juce::MemoryBlock& payload);
+    void messageReceived (const juce::MemoryBlock& block) override;
 
     juce::String getCvMappingDescription (int slot) const;
 
@@ -168,10 +186,14 @@ private:
     void reportPortFailure (const juce::String& text);
     void connectIfBankOutOfSync (bool connectAfterwards);
 
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void refreshEchoSetting();
+
     /** Runs f on the message thread, later, if the model still exists then. */
     void callOnMessageThread (std::function<void (PluginAudioProcessor&)> f);
 
     const Flavour flavour;
+    std::atomic<bool> echoMidiFromHost { false };
 
     mutable juce::CriticalSection soundLock;
     std::unique_ptr<SysexReader> currentPreset;
@@ -184,6 +206,7 @@ private:
     LibrarianHooks* openLibrarian = nullptr;
 
     std::unique_ptr<MidiInputPort> midiInput;
+    bool inputPausedByHost = false;
     mutable juce::SpinLock outputLock;
     std::shared_ptr<MidiOutputPort> midiOutput;
     juce::String openOutputName;

@@ -546,6 +546,7 @@ bool PluginAudioProcessor::openMidiIn (const juce::String& name, bool connectAft
     }
 
     midiInput->start();
+    inputPausedByHost = false;
     properties->setValue ("DefaultMidiInput", name);
     properties->saveIfNeeded();
     connectIfBankOutOfSync (connectAfterwards);

@@ -2,12 +2,13 @@
 #include "model/DataLocations.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 ScopedTestHome::ScopedTestHome()
 {
     previousHome = juce::String::fromUTF8 (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
     home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("sorvanta-home", {}, false);
+               .getNonexistentChildFile ("sorvanta-home-" + juce::String ((int) ::getpid()), {}, false);
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");

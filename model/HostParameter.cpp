@@ -1,0 +1,54 @@
+#include "model/HostParameter.h"
+#include "model/PluginAudioProcessor.h"
+
+HostParameter::HostParameter (PluginAudioProcessor& m, int i) : model (m), index (i) {}
+
+float HostParameter::getValue() const
+{
+    return model.parameters.getHostValue (index);
+}
+
+void HostParameter::setValue (float newValue)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    model.setParameter (index, newValue);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+float HostParameter::getDefaultValue() const
+{
+    // Hosts get no default of ours: the table's defaults belong to the
+    // "Default" program.
+    return 0.0f;
+}
+
+juce::String HostParameter::getName (int maximumStringLength) const
+{
+    return model.parameters.getParameterName (index).substring (0, maximumStringLength);
+}
+
+juce::String HostParameter::getLabel() const
+{
+    return {};
+}
+
+juce::String HostParameter::getText (float value, int maximumStringLength) const
+{
+    return model.parameters.getTextForHostValue (index, value).substring (0, maximumStringLength);
+}
+
+float HostParameter::getValueForText (const juce::String& text) const
+{
+    // A list parameter is named by its entries; any other shows its 0..1 value.
+    if (const auto* row = model.parameters.getRow (index); row != nullptr && row->type != "float" && row->type.isNotEmpty())
+    {
+        for (int v = row->minimumInt; v <= row->maximumInt; ++v)
+        {
+            const float hostValue = model.parameters.convertTo01 (index, (float) v);
+            if (model.parameters.getTextForHostValue (index, hostValue).trim() == text.trim())
+                return hostValue;
+        }
+    }
+
+    return juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+}

@@ -1,0 +1,3 @@
+#include "porthandler/MidiPortHandlerApplication.h"
+
+START_JUCE_APPLICATION (MidiPortHandlerApplication)
