@@ -1,13 +1,22 @@
-# The one static library that every program links: JUCE's modules (compiled
-# once, here), the embedded resources and all of our shared code.
+# The one static library that every program links: JUCE's modules (in
+# SorvantaJuce, compiled once), the embedded resources and all of our shared
+# code.
 
-juce_add_binary_data(SorvantaResources
+include(${CMAKE_CURRENT_LIST_DIR}/SorvantaJuce.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SorvantaArtwork.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SorvantaBinaryData.cmake)
+
+# One binary-data target for everything embedded: each such target defines
+# BinaryData's lookup functions, so a second one would clash at link time.
+sorvanta_add_binary_data(SorvantaResources
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES
         ${CMAKE_SOURCE_DIR}/resources/PARAMETERS.csv
         ${CMAKE_SOURCE_DIR}/resources/PREFERENCES.csv
-        ${CMAKE_SOURCE_DIR}/resources/PresetCategories.xml)
+        ${CMAKE_SOURCE_DIR}/resources/PresetCategories.xml
+        ${SORVANTA_FONT_FILES}
+        ${SORVANTA_ARTWORK_FILES})
 set_target_properties(SorvantaResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(SorvantaCore STATIC
@@ -27,56 +36,31 @@ add_library(SorvantaCore STATIC
     model/ZelkInterprocessConnection.cpp
     porthandler/MidiPortHandler.cpp
     simulator/SimulatedSorvanta.cpp
-    simulator/SimulatorPortProvider.cpp)
+    simulator/SimulatorPortProvider.cpp
+    editor/KnobABig_LookAndFeel.cpp
+    editor/KnobBBig_LookAndFeel.cpp
+    editor/KnobASmall_LookAndFeel.cpp
+    editor/KnobBSmall_LookAndFeel.cpp
+    editor/Chickenheadsmall3_LookAndFeel.cpp
+    editor/Chickenheadbig3_LookAndFeel.cpp
+    editor/Chickenheadbig8_LookAndFeel.cpp
+    editor/ComboboxDigitalFont.cpp
+    editor/ComboboxDigitalFontBig.cpp
+    editor/ComboboxFuturaFont.cpp
+    editor/EmbeddedFonts.cpp
+    editor/MidiLed.cpp
+    editor/PluginAudioProcessorEditor.cpp
+    editor/PanelSorvanta.cpp
+    editor/PanelUnderTheWood.cpp
+    editor/PanelExtended.cpp
+    editor/PanelPreferences.cpp
+    librarian/PanelLibrarian.cpp)
 
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})
 
-set(SORVANTA_JUCE_DEFINITIONS
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
-
-target_compile_definitions(SorvantaCore PUBLIC ${SORVANTA_JUCE_DEFINITIONS})
-
-# Linking the module targets PRIVATE compiles their sources into this library;
-# their include paths and definitions are re-exported so that the programs
-# linking SorvantaCore see the same configuration without compiling JUCE again.
 target_link_libraries(SorvantaCore
     PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_devices
-        juce::juce_gui_extra
         juce::juce_recommended_config_flags
     PUBLIC
-        SorvantaResources
-        ZLIB::ZLIB
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        PkgConfig::SORVANTA_AUDIO_CODECS)
-
-target_compile_definitions(SorvantaCore INTERFACE
-    $<TARGET_PROPERTY:SorvantaCore,COMPILE_DEFINITIONS>)
-target_include_directories(SorvantaCore INTERFACE
-    $<TARGET_PROPERTY:SorvantaCore,INCLUDE_DIRECTORIES>)
-
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    find_package(Threads REQUIRED)
-    find_package(ALSA QUIET)
-    target_link_libraries(SorvantaCore PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
-    if(ALSA_FOUND)
-        target_link_libraries(SorvantaCore PUBLIC ALSA::ALSA)
-    else()
-        target_link_libraries(SorvantaCore PUBLIC asound)
-    endif()
-    find_package(Freetype QUIET)
-    if(Freetype_FOUND)
-        target_link_libraries(SorvantaCore PUBLIC Freetype::Freetype)
-    endif()
-    target_link_libraries(SorvantaCore PUBLIC fontconfig rt)
-endif()
+        SorvantaJuce
+        SorvantaResources)

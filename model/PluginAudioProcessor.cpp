@@ -5,6 +5,7 @@
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
 #include "model/Alerts.h"
+#include "editor/PluginAudioProcessorEditor.h"
 
 #include <BinaryData.h>
 
@@ -114,6 +115,11 @@ PluginAudioProcessor::~PluginAudioProcessor()
     const juce::ScopedLock sl (soundLock);
     currentPreset.reset();
     selectorPresets.clear();
+}
+
+juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
+{
+    return new PluginAudioProcessorEditor (*this);
 }
 
 //==============================================================================

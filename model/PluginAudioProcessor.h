@@ -56,8 +56,8 @@ public:
     bool acceptsMidi() const override                           { return true; }
     bool producesMidi() const override                          { return true; }
 
-    juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
-    bool hasEditor() const override                             { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override                             { return true; }
 
     int getNumPrograms() override;
     int getCurrentProgram() override                            { return currentProgram; }

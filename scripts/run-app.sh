@@ -9,9 +9,18 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
 app="build/standalone/SorvantaEditor_artefacts/RelWithDebInfo/Sorvanta Editor"
-if [ -x "$app" ]; then
-  exec "$app" --simulator "$@"
-else
-  echo "The model library and its tests are built; the standalone application is not written yet."
-  echo "It will be at: $PWD/$app"
+if [ ! -x "$app" ]; then
+  echo "The build did not produce $PWD/$app" >&2
+  exit 1
 fi
+if [ "$(uname)" = "Linux" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  # No desktop to show a window on: render the pages instead, so the build
+  # can still be seen.
+  build/tools/SorvantaScreenshotTool build/screenshots
+  echo "No display is available, so the window cannot open here."
+  echo "Pictures of every page are in $PWD/build/screenshots."
+  echo "On a desktop, start it with: \"$PWD/$app\" --simulator"
+  exit 0
+fi
+
+exec "$app" --simulator "$@"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Combo boxes in the seven-segment display face at height 20 (the LFO clock dividers). */
+class ComboboxDigitalFontBig : public juce::LookAndFeel_V2
+{
+public:
+    ComboboxDigitalFontBig() = default;
+    ~ComboboxDigitalFontBig() override = default;
+
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+};

@@ -1,0 +1,21 @@
+#include "editor/KnobABig_LookAndFeel.h"
+
+#include "editor/FilmStrip.h"
+
+#include <BinaryData.h>
+
+KnobABig_LookAndFeel::KnobABig_LookAndFeel()
+    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize))
+{
+}
+
+KnobABig_LookAndFeel::~KnobABig_LookAndFeel() = default;
+
+// Only the value counts: the frame is copied at its own size whatever the
+// bounds and angles, since the sliders are sized to one frame.
+void KnobABig_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
+{
+    const auto value = slider.getValue();
+    const auto offset = FilmStrip::proportionalFrameOffset (value, filmStrip.getHeight());
+    FilmStrip::drawFrame (g, filmStrip, offset, FilmStrip::continuousFrames);
+}

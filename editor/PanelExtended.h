@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PluginAudioProcessor;
+
+/** The extended sound page. For now it only shows its ground; its knobs come later. */
+class PanelExtended : public juce::Component
+{
+public:
+    explicit PanelExtended (PluginAudioProcessor* processor);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    PluginAudioProcessor* processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelExtended)
+};

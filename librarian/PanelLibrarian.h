@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PluginAudioProcessor;
+
+/** The librarian page. For now it only shows its ground and can be shown and
+    hidden by the editor's librarian button; the library comes later. */
+class PanelLibrarian : public juce::Component
+{
+public:
+    explicit PanelLibrarian (PluginAudioProcessor* processor);
+
+    void paint (juce::Graphics&) override;
+
+    /** Shows the page above every other page. */
+    void fadeInAndShow();
+    void fadeOutAndHide();
+
+private:
+    PluginAudioProcessor* processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelLibrarian)
+};

@@ -1,0 +1,3 @@
+#include "standalone/SorvantaEditorApplication.h"
+
+START_JUCE_APPLICATION (SorvantaEditorApplication)

@@ -1,0 +1,276 @@
+#include "tests/EditorFixture.h"
+#include "tests/FakeMidiProvider.h"
+#include "editor/PanelExtended.h"
+#include "editor/PanelPreferences.h"
+#include "editor/PanelSorvanta.h"
+#include "editor/PanelUnderTheWood.h"
+#include "librarian/PanelLibrarian.h"
+
+#include <thread>
+
+using namespace editor_test;
+
+namespace
+{
+    struct EditorWindow : EditorWithInstrument
+    {
+        juce::Button& topButton (const char* name) const
+        {
+            auto* b = findChild<juce::Button> (*editor, name);
+            EXPECT_NE (b, nullptr) << name;
+            return *b;
+        }
+
+        void click (const char* name) const
+        {
+            topButton (name).triggerClick();
+            runLoop (20);
+        }
+
+        /** The page the user sees: the highest visible one. */
+        juce::Component* topPage() const
+        {
+            juce::Component* top = nullptr;
+            for (auto* page : pages())
+                if (page->isVisible() && (top == nullptr || editor->getIndexOfChildComponent (page) > editor->getIndexOfChildComponent (top)))
+                    top = page;
+            return top;
+        }
+
+        std::vector<juce::Component*> pages() const
+        {
+            return { (juce::Component*) editor->getUnderTheWoodPage(), (juce::Component*) editor->getExtendedPage(),
+                     (juce::Component*) editor->getMainPage(), (juce::Component*) editor->getPreferencesPage(),
+                     (juce::Component*) editor->getLibrarianPage() };
+        }
+
+        bool isBelow (juce::Component* lower, juce::Component* upper) const
+        {
+            return editor->getIndexOfChildComponent (lower) < editor->getIndexOfChildComponent (upper);
+        }
+    };
+
+    juce::BubbleMessageComponent* findHint (juce::Component& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (child))
+                return bubble;
+        return nullptr;
+    }
+}
+
+TEST_F (EditorWindow, OpensAtItsSizeWithTheMainPageOnTop)
+{
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 880, 620));
+    EXPECT_EQ (topPage(), (juce::Component*) editor->getMainPage());
+    EXPECT_EQ (editor->getCurrentPage(), 0);
+    EXPECT_TRUE (topButton ("showSorvanta_k").getToggleState());
+
+    for (auto* page : pages())
+        EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (0, 76, 880, 544));
+
+    // Below the main page, in the order they were added.
+    EXPECT_TRUE (isBelow (editor->getUnderTheWoodPage(), editor->getExtendedPage()));
+    EXPECT_TRUE (isBelow (editor->getExtendedPage(), editor->getMainPage()));
+}
+
+TEST_F (EditorWindow, PageButtonsChooseTheSoundPageAndTheLampsFollowIt)
+{
+    const std::pair<const char*, int> cases[] = { { "showUnderTheWood_k", 1 }, { "showExtended_k", 2 }, { "showSorvanta_k", 0 } };
+    for (const auto& [name, page] : cases)
+    {
+        click (name);
+        EXPECT_EQ (editor->getCurrentPage(), page) << name;
+        EXPECT_EQ (topPage(), pages()[page == 0 ? 2 : page == 1 ? 0 : 1]) << name;
+        for (const auto& [other, unused] : cases)
+            EXPECT_EQ (topButton (other).getToggleState(), juce::String (other) == name) << name << " / " << other;
+    }
+}
+
+TEST_F (EditorWindow, PreferencesAndLibrarianButtonsRestackThePages)
+{
+    auto* prefs = (juce::Component*) editor->getPreferencesPage();
+    auto* librarian = (juce::Component*) editor->getLibrarianPage();
+    auto* main = (juce::Component*) editor->getMainPage();
+
+    click ("openLibrarian_k");
+    EXPECT_EQ (topPage(), librarian);
+    EXPECT_TRUE (librarian->isVisible());
+
+    // Preferences over an open librarian: the librarian is hidden.
+    click ("openPrefs_k");
+    EXPECT_FALSE (topButton ("openLibrarian_k").getToggleState());
+    EXPECT_FALSE (librarian->isVisible());
+    EXPECT_EQ (topPage(), prefs);
+
+    // Librarian over the preferences: the preferences go to the back.
+    click ("openLibrarian_k");
+    EXPECT_FALSE (topButton ("openPrefs_k").getToggleState());
+    EXPECT_EQ (topPage(), librarian);
+    for (auto* page : pages())
+        if (page != prefs)
+            EXPECT_TRUE (isBelow (prefs, page));
+
+    // A page button covers the librarian but leaves it shown...
+    click ("showExtended_k");
+    EXPECT_FALSE (topButton ("openLibrarian_k").getToggleState());
+    EXPECT_TRUE (librarian->isVisible());
+    EXPECT_EQ (topPage(), (juce::Component*) editor->getExtendedPage());
+    EXPECT_TRUE (isBelow (librarian, editor->getExtendedPage()));
+
+    // ...so its button brings it up again without a change of visibility.
+    click ("openLibrarian_k");
+    EXPECT_EQ (topPage(), librarian);
+
+    click ("openLibrarian_k");
+    EXPECT_FALSE (librarian->isVisible());
+    EXPECT_EQ (topPage(), (juce::Component*) editor->getExtendedPage());
+
+    // Preferences off uncovers what lay below them.
+    click ("showSorvanta_k");
+    click ("openPrefs_k");
+    EXPECT_EQ (topPage(), prefs);
+    click ("openPrefs_k");
+    EXPECT_EQ (topPage(), main);
+}
+
+TEST_F (EditorWindow, OpeningThePreferencesAsksTheInstrumentForItsSettings)
+{
+    model->properties->setValue ("FirmwareVersion", "");
+    click ("openPrefs_k");
+
+    // The global-settings dump is taken in; its reply restarts the refresh.
+    ASSERT_TRUE (waitFor ([&] { return model->properties->getValue ("FirmwareVersion") == "1.0.2"; }));
+    ASSERT_TRUE (instrument.waitUntilIdle());
+
+    int requests = 0;
+    for (const auto& m : instrument.getReceivedMessages())
+        requests += m.isSysEx() ? 1 : 0;
+    EXPECT_EQ (requests, 2);
+    EXPECT_TRUE (editor->isTimerRunning (2) || waitFor ([&] { return ! editor->isTimerRunning (2); }, 200));
+    runLoop (40);
+    EXPECT_FALSE (editor->isTimerRunning (2));
+}
+
+TEST_F (EditorWindow, ThePreferencesRefreshMayBeStartedFromAnotherThread)
+{
+    std::thread midiThread ([this] { editor->startPreferencesRefresh(); });
+    midiThread.join();
+    EXPECT_TRUE (editor->isTimerRunning (2));
+    EXPECT_TRUE (waitFor ([&] { return ! editor->isTimerRunning (2); }, 500));
+}
+
+TEST_F (EditorWindow, TooltipsFollowTheSetting)
+{
+    auto& prefs = dynamic_cast<juce::SettableTooltipClient&> (topButton ("openPrefs_k"));
+
+    model->properties->setValue ("TooltipsActive", true);
+    oneTick();
+    EXPECT_EQ (prefs.getTooltip(), "Click to open the preferences window");
+
+    model->properties->setValue ("TooltipsActive", false);
+    oneTick();
+    for (auto* child : editor->getChildren())
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
+            EXPECT_TRUE (client->getTooltip().isEmpty()) << child->getName();
+}
+
+//==============================================================================
+namespace
+{
+    /** A plug-in model on fake ports, so the test sees the exact bytes sent. */
+    struct EditorOnFakePorts : ::testing::Test
+    {
+        ScopedPrivateInstancePipe pipe;
+        ScopedTestHome home;
+        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
+        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
+
+        std::unique_ptr<PluginAudioProcessorEditor> openEditor()
+        {
+            return std::unique_ptr<PluginAudioProcessorEditor> (dynamic_cast<PluginAudioProcessorEditor*> (model->createEditor()));
+        }
+
+        void close (std::unique_ptr<PluginAudioProcessorEditor>& editor)
+        {
+            model->editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    };
+}
+
+TEST_F (EditorOnFakePorts, APluginEditorAsksForTheSoundUnlessTheHostRestoredOne)
+{
+    ASSERT_TRUE (model->openMidiOut ("Out", false));
+
+    for (const bool restored : { false, true })
+    {
+        model->stateRestored = restored;
+        midi.provider->clearSent();
+        auto editor = openEditor();
+
+        const auto sent = midi.provider->getSentMessages();
+        ASSERT_EQ (sent.size(), restored ? 0u : 1u) << (restored ? "restored" : "fresh");
+        if (! restored)
+            EXPECT_EQ (hexFromBytes (sent[0].getRawData(), (size_t) sent[0].getRawDataSize()),
+                       "F0 04 08 06 03 00 00 00 00 00 00 00 00 00 00 00 F7") << "edit-buffer request";
+        close (editor);
+    }
+}
+
+TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
+{
+    auto withoutOutput = openEditor();
+    auto* hint = findHint (*withoutOutput);
+    ASSERT_NE (hint, nullptr);
+    EXPECT_TRUE (hint->isVisible());
+    EXPECT_TRUE (hint->isAlwaysOnTop());
+    close (withoutOutput);
+
+    ASSERT_TRUE (model->openMidiOut ("Out", false));
+    auto withOutput = openEditor();
+    EXPECT_EQ (findHint (*withOutput), nullptr);
+    close (withOutput);
+}
+
+TEST_F (EditorOnFakePorts, TheEditorRegistersWithTheModelForItsLife)
+{
+    auto editor = openEditor();
+    const bool inputOpened = model->openMidiIn ("In", false);
+    ASSERT_TRUE (inputOpened);
+
+    // The incoming lamp of the current page follows the model's signal.
+    midi.provider->playIntoInputs (juce::MidiMessage::controllerEvent (1, 19, 5));
+    ASSERT_TRUE (waitFor ([&] { return editor->getMainPage()->midiInLed->isLit(); }, 1000));
+
+    close (editor);
+    EXPECT_FALSE ((bool) model->incomingActivity.onActivity);
+    EXPECT_FALSE ((bool) model->outgoingActivity.onActivity);
+
+    // The MIDI thread finds no editor to start a refresh on.
+    midi.provider->playIntoInputs (juce::MidiMessage::controllerEvent (1, 19, 6));
+    runLoop (30);
+}
+
+TEST_F (EditorOnFakePorts, TheStandaloneGivesWayToAnOpenPluginEditor)
+{
+    AlertRecorder alerts;
+    auto pluginEditor = openEditor();
+
+    PluginAudioProcessor standaloneModel (PluginAudioProcessor::Flavour::standalone);
+    auto standaloneEditor = std::unique_ptr<PluginAudioProcessorEditor> (
+        dynamic_cast<PluginAudioProcessorEditor*> (standaloneModel.createEditor()));
+    EXPECT_TRUE (standaloneEditor->isTimerRunning (3));
+    EXPECT_FALSE (pluginEditor->isTimerRunning (3));
+
+    ASSERT_TRUE (waitFor ([&] { return ! alerts.getAlerts().empty(); }, 3000));
+    const auto shown = alerts.getAlerts();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Zelk Sorvanta : Plugin version is already running !");
+    EXPECT_EQ (shown[0].message, "This application will now quit.");
+    EXPECT_FALSE (standaloneEditor->isTimerRunning (3));
+
+    standaloneModel.editorBeingDeleted (standaloneEditor.get());
+    standaloneEditor.reset();
+    close (pluginEditor);
+}
