@@ -44,6 +44,15 @@ void MidiLed::timerCallback (int timerID)
     if (timerID != offTimer)
         return;
 
+    // JUCE's timer thread may fire a restarted timer early; the lamp stays
+    // lit until a full period has passed since the last blink.
+    const auto remaining = lastLitAtMs + litMilliseconds - juce::Time::getMillisecondCounterHiRes();
+    if (remaining > 2.0)
+    {
+        startTimer (offTimer, juce::jmax (1, (int) remaining));
+        return;
+    }
+
     lamp->setToggleState (false, juce::dontSendNotification);
     stopTimer (offTimer);
 }
@@ -51,6 +60,7 @@ void MidiLed::timerCallback (int timerID)
 void MidiLed::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     lamp->setToggleState (true, juce::dontSendNotification);
+    lastLitAtMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (offTimer, litMilliseconds);
 }
 

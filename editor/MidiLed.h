@@ -31,6 +31,7 @@ public:
 
 private:
     std::unique_ptr<juce::ImageButton> lamp;
+    double lastLitAtMs = 0;   // message thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLed)
 };
