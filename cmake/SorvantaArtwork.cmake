@@ -6,6 +6,8 @@ add_executable(SorvantaArtworkGenerator
     tools/ArtworkGeneratorMain.cpp
     tools/ArtworkGenerator.cpp
     tools/PanelPainter.cpp)
+target_sources(SorvantaArtworkGenerator PRIVATE tools/PreferencesPagePainter.cpp)
+target_sources(SorvantaArtworkGenerator PRIVATE tools/ExtendedPagePainter.cpp tools/UnderTheHoodPagePainter.cpp)
 target_include_directories(SorvantaArtworkGenerator PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(SorvantaArtworkGenerator PRIVATE SorvantaJuce juce::juce_recommended_config_flags)
 
@@ -27,6 +29,19 @@ set(SORVANTA_ARTWORK_NAMES
     buttonsaveOff buttonsaveOn buttonsaveasOff buttonsaveasOn
     qzh_ledoff qzh_ledon
     mainpage_back switchsquarebigOff switchsquarebigOn)
+list(APPEND SORVANTA_ARTWORK_NAMES
+    prefspage_back
+    buttonnotecalibrationstartOff buttonnotecalibrationstartOn
+    buttonnotecalibrationstopOff buttonnotecalibrationstopOn
+    buttonpitchcvcalibration1voff buttonpitchcvcalibration1von
+    buttonpitchcvcalibration4voff buttonpitchcvcalibration4von
+    buttonrestoredefaultcvcalibrationOff buttonrestoredefaultcvcalibrationOn
+    buttonrestoredefaultcvmappingOff buttonrestoredefaultcvmappingOn
+    buttonrestoredefaultglobalsettingsOff buttonrestoredefaultglobalsettingsOn
+    arrowupOff arrowupOn arrowdownOff arrowdownOn)
+list(APPEND SORVANTA_ARTWORK_NAMES
+    underthehoodpage_1_back pushbutton_square_off pushbutton_square_on
+    linked_yellow_label switchsquaresmallOff switchsquaresmallOn arrow_up arrow_down)
 set(SORVANTA_ARTWORK_FILES)
 foreach(name IN LISTS SORVANTA_ARTWORK_NAMES)
     list(APPEND SORVANTA_ARTWORK_FILES "${SORVANTA_ARTWORK_DIR}/${name}.png")

@@ -54,6 +54,9 @@ add_library(SorvantaCore STATIC
     editor/PanelUnderTheWood.cpp
     editor/PanelExtended.cpp
     editor/PanelPreferences.cpp
+    editor/NumSlider.cpp
+    editor/PreferencesComboboxe.cpp
+    editor/SpacedCommandQueue.cpp
     librarian/PanelLibrarian.cpp)
 
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})

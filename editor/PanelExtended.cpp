@@ -1,11 +1,194 @@
 #include "editor/PanelExtended.h"
+#include "editor/ClockDivider.h"
+#include "editor/ExtendedPageLayout.h"
+#include "editor/MakerLink.h"
+#include "model/PluginAudioProcessor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    std::unique_ptr<juce::Slider> makeKnob (const char* parameterName, juce::Slider::Listener* listener, double maximum = 1.0)
+    {
+        auto knob = std::make_unique<juce::Slider> (parameterName);
+        // Stepped parameters take whole positions only.
+        knob->setRange (0.0, maximum, maximum == 1.0 ? 0.0 : 1.0);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->addListener (listener);
+        return knob;
+    }
+
+    std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
+    {
+        auto button = std::make_unique<juce::ImageButton> (parameterName);
+        button->setButtonText ("new button");
+        button->addListener (listener);
+
+        const auto off = juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize);
+        const auto on = juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize);
+        button->setImages (false, true, true,
+                           off, 1.0f, juce::Colours::transparentBlack,
+                           {}, 1.0f, juce::Colours::transparentBlack,
+                           on, 1.0f, juce::Colours::transparentBlack,
+                           0.0f);
+        return button;
+    }
+}
 
 PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
 {
-    juce::ignoreUnused (processor);
+    auto place = [this] (auto& member, auto created, const char* layoutName)
+    {
+        member = std::move (created);
+        addAndMakeVisible (*member);
+        placedControls.emplace_back (member.get(), layoutName);
+    };
+
+    const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
+    const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
+
+    place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
+    place (VolumeVelocitySens, makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
+    place (VCO2Frequency, makeKnob ("VCO2Frequency", this), "VCO2Frequency");
+    place (VCO2BeatFrequency, makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
+    place (FilterEGAttack, makeKnob ("FilterEGAttack", this), "FilterEGAttack");
+    place (FilterEGDecay, makeKnob ("FilterEGDecay", this), "FilterEGDecay");
+    place (FilterEGSustain, makeKnob ("FilterEGSustain", this), "FilterEGSustain");
+    place (FilterEGRelease, makeKnob ("FilterEGRelease", this), "FilterEGRelease");
+    place (VolumeEGAttack, makeKnob ("VolumeEGAttack", this), "VolumeEGAttack");
+    place (VolumeEGDecay, makeKnob ("VolumeEGDecay", this), "VolumeEGDecay");
+    place (VolumeEGSustain, makeKnob ("VolumeEGSustain", this), "VolumeEGSustain");
+    place (VolumeEGRelease, makeKnob ("VolumeEGRelease", this), "VolumeEGRelease");
+    place (OutputLevel, makeKnob ("OutputLevel", this), "OutputLevel");
+    place (KeyPriority, makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
+    place (BendUpAmount, makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
+    place (BendDownAmount, makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
+    place (FilterKBAmount, makeKnob ("FilterKBAmount", this), "FilterKBAmount");
+    place (FilterVelocitySens, makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
+    place (FilterResonance, makeKnob ("FilterResonance", this), "FilterResonance");
+    place (FilterEGAmount, makeKnob ("FilterEGAmount", this), "FilterEGAmount");
+    place (VCO1Level, makeKnob ("VCO1Level", this), "VCO1Level");
+    place (VCO2Level, makeKnob ("VCO2Level", this), "VCO2Level");
+    place (VCO1Waveform, makeSwitch ("VCO1Waveform", this), "VCO1Waveform");
+    place (VCO2Waveform, makeSwitch ("VCO2Waveform", this), "VCO2Waveform");
+    place (VCOReset, makeSwitch ("VCOReset", this), "VCOReset");
+    place (Glide, makeSwitch ("Glide", this), "Glide");
+    place (LegatoGlide, makeSwitch ("LegatoGlide", this), "LegatoGlide");
+    place (GlideType, makeKnob ("GlideType", this, 2.0), "GlideType");
+    place (GlideRate, makeKnob ("GlideRate", this), "GlideRate");
+    place (LFOMIDISync, makeSwitch ("LFOMIDISync", this), "LFOMIDISync");
+    place (LFOKBTrigger, makeSwitch ("LFOKBTrigger", this), "LFOKBTrigger");
+    place (clockDividerUpButton, ClockDivider::makeArrow (arrowUp, 0x1C, this), "clockDividerUpButton");
+    place (clockDividerDownButton, ClockDivider::makeArrow (arrowDown, 0x25, this), "clockDividerDownButton");
+    place (FilterCutoffFreq, makeKnob ("FilterCutoffFreq", this), "FilterCutoffFreq");
+    place (LFORate, makeKnob ("LFORate", this), "LFORate");
+    place (PitchLFOAmount, makeKnob ("PitchLFOAmount", this), "PitchLFOAmount");
+    place (FilterLFOAmount, makeKnob ("FilterLFOAmount", this), "FilterLFOAmount");
+    place (ExtInputLevel, makeKnob ("ExtInputLevel", this), "ExtInputLevel");
+    place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
+    place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
+    place (TriggerMode, makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
+
+    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
+    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
+    link->setTooltip (site);
+    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
+    place (webLinkButton, std::move (link), "webLinkButton");
+
+    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
+    linkedOverlayImage = juce::ImageCache::getFromMemory (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
+
+    // A first size lays the controls out, so their looks can be chosen by size.
+    setSize (930, 630);
+
+    for (auto* child : getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+        {
+            slider->setSliderSnapsToMousePosition (true);
+            slider->setVelocityModeParameters (0.5, 1, 0.0, true);
+
+            const auto w = slider->getWidth(), h = slider->getHeight();
+            if (w == 110 && h == 116)
+                slider->setLookAndFeel (&knobASmallLook);
+            else if (w == 68 && h == 72)
+                slider->setLookAndFeel (&knobBSmallLook);
+            else if (w == 64 && h == 68 && slider->getMaximum() == 2.0)
+                slider->setLookAndFeel (&chickenheadSmall3Look);
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
+            // The background prints the display window; the box draws its text only.
+            box->setColour (juce::ComboBox::textColourId, juce::Colour (200, 150, 50));
+            for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
+                             juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
+                box->setColour (id, juce::Colours::transparentBlack);
+            box->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        }
+        else if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setClickingTogglesState (true);
+            button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        }
+    }
+}
+
+PanelExtended::~PanelExtended()
+{
+    // The controls let go of the looks before the looks are destroyed.
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
+}
+
+bool PanelExtended::isReleaseLinked() const
+{
+    return processor->properties->getIntValue ("RELEASE_MODE", 0) == 0;
 }
 
 void PanelExtended::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF1E1E22));
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    // The picture is drawn for the whole window; the page starts below its bar.
+    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+
+    if (isReleaseLinked())
+    {
+        const auto& area = ExtendedPageLayout::linkedOverlay;
+        g.drawImage (linkedOverlayImage, area.x, area.y, area.width, area.height,
+                     0, 0, linkedOverlayImage.getWidth(), linkedOverlayImage.getHeight());
+    }
+}
+
+void PanelExtended::resized()
+{
+    for (const auto& [component, layoutName] : placedControls)
+    {
+        const auto& row = ExtendedPageLayout::control (layoutName);
+        component->setBounds (row.x, row.y, row.width, row.height);
+    }
+}
+
+juce::Slider* PanelExtended::linkedPartner (const juce::Slider* slider) const
+{
+    if (slider == FilterEGDecay.get())   return FilterEGRelease.get();
+    if (slider == FilterEGRelease.get()) return FilterEGDecay.get();
+    if (slider == VolumeEGDecay.get())   return VolumeEGRelease.get();
+    if (slider == VolumeEGRelease.get()) return VolumeEGDecay.get();
+    return nullptr;
+}
+
+void PanelExtended::sliderValueChanged (juce::Slider* slider)
+{
+    // The partner's own listeners, the editor among them, send its value; its
+    // change comes back here once and stops, since the value is then equal.
+    if (auto* partner = linkedPartner (slider); partner != nullptr && isReleaseLinked())
+        partner->setValue (slider->getValue(), juce::sendNotificationSync);
+}
+
+void PanelExtended::buttonClicked (juce::Button* button)
+{
+    if (button == clockDividerUpButton.get() || button == clockDividerDownButton.get())
+        ClockDivider::step (*LFOClockDivider, button == clockDividerUpButton.get());
 }

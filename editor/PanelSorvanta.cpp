@@ -74,8 +74,9 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
     place (filterDecayReleaseKnob, makeKnob ("", this), "filterDecayReleaseKnob");
     place (volumeDecayReleaseKnob, makeKnob ("", this), "volumeDecayReleaseKnob");
 
-    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (makerWebSiteAddress));
-    link->setTooltip (makerWebSiteAddress);
+    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
+    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
+    link->setTooltip (site);
     link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
     place (webLinkButton, std::move (link), "webLinkButton");
 

@@ -1,11 +1,140 @@
 #include "editor/PanelUnderTheWood.h"
+#include "editor/ClockDivider.h"
+#include "editor/MakerLink.h"
+#include "editor/UnderTheHoodPageLayout.h"
+#include "model/PluginAudioProcessor.h"
 
-PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* p) : processor (p)
+#include <BinaryData.h>
+
+namespace
 {
-    juce::ignoreUnused (processor);
+    std::unique_ptr<juce::Slider> makeKnob (const char* parameterName, juce::Slider::Listener* listener, double maximum = 1.0)
+    {
+        auto knob = std::make_unique<juce::Slider> (parameterName);
+        // Stepped parameters take whole positions only.
+        knob->setRange (0.0, maximum, maximum == 1.0 ? 0.0 : 1.0);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->addListener (listener);
+        return knob;
+    }
+
+    std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
+    {
+        auto button = std::make_unique<juce::ImageButton> (parameterName);
+        button->setButtonText ("new button");
+        button->addListener (listener);
+
+        const auto off = juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_off_png, BinaryData::pushbutton_square_off_pngSize);
+        const auto on = juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_on_png, BinaryData::pushbutton_square_on_pngSize);
+        button->setImages (false, true, true,
+                           off, 1.0f, juce::Colours::transparentBlack,
+                           {}, 1.0f, juce::Colours::transparentBlack,
+                           on, 1.0f, juce::Colours::transparentBlack,
+                           0.0f);
+        return button;
+    }
+}
+
+PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
+{
+    auto place = [this] (auto& member, auto created, const char* layoutName)
+    {
+        member = std::move (created);
+        addAndMakeVisible (*member);
+        placedControls.emplace_back (member.get(), layoutName);
+    };
+
+    place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
+    place (VCO2BeatFrequency, makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
+    place (LFOMIDISync, makeSwitch ("LFOMIDISync", this), "LFOMIDISync");
+    place (LFOKBTrigger, makeSwitch ("LFOKBTrigger", this), "LFOKBTrigger");
+    place (VCOReset, makeSwitch ("VCOReset", this), "VCOReset");
+    place (LegatoGlide, makeSwitch ("LegatoGlide", this), "LegatoGlide");
+    place (FilterKBAmount, makeKnob ("FilterKBAmount", this), "FilterKBAmount");
+    place (FilterVelocitySens, makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
+    place (VolumeVelocitySens, makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
+    place (ExtInputLevel, makeKnob ("ExtInputLevel", this), "ExtInputLevel");
+    place (GlideType, makeKnob ("GlideType", this, 2.0), "GlideType");
+    place (KeyPriority, makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
+    place (TriggerMode, makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
+    place (BendUpAmount, makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
+    place (BendDownAmount, makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
+    place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
+    place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
+
+    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
+    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
+    link->setTooltip (site);
+    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
+    place (webLinkButton, std::move (link), "webLinkButton");
+
+    const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
+    const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
+    place (clockDividerDownButton, ClockDivider::makeArrow (arrowDown, 0x25, this), "clockDividerDownButton");
+    place (clockDividerUpButton, ClockDivider::makeArrow (arrowUp, 0x1C, this), "clockDividerUpButton");
+
+    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::underthehoodpage_1_back_png, BinaryData::underthehoodpage_1_back_pngSize);
+
+    for (auto* knob : { VCO2BeatFrequency.get(), FilterKBAmount.get(), FilterVelocitySens.get(), VolumeVelocitySens.get(), ExtInputLevel.get() })
+        knob->setLookAndFeel (&knobBBigLook);
+    for (auto* knob : { TriggerMode.get(), KeyPriority.get(), GlideType.get() })
+        knob->setLookAndFeel (&chickenheadBig3Look);
+    for (auto* knob : { BendUpAmount.get(), BendDownAmount.get() })
+        knob->setLookAndFeel (&chickenheadBig8Look);
+
+    setSize (939, 630);
+
+    for (auto* child : getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+        {
+            slider->setSliderSnapsToMousePosition (true);
+            slider->setVelocityModeParameters (0.5, 1, 0.0, true);
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
+            // The background prints the display window; the box draws its text only.
+            box->setColour (juce::ComboBox::textColourId, juce::Colour (200, 150, 50));
+            for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
+                             juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
+                box->setColour (id, juce::Colours::transparentBlack);
+            box->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        }
+        else if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            button->setClickingTogglesState (true);
+            button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        }
+    }
+}
+
+PanelUnderTheWood::~PanelUnderTheWood()
+{
+    // The controls let go of the looks before the looks are destroyed.
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
 }
 
 void PanelUnderTheWood::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF1E1E22));
+    g.fillAll (juce::Colours::white);
+    g.setColour (juce::Colours::black);
+    // The picture is drawn for the whole window; the page starts below its bar.
+    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+}
+
+void PanelUnderTheWood::resized()
+{
+    for (const auto& [component, layoutName] : placedControls)
+    {
+        const auto& row = UnderTheHoodPageLayout::control (layoutName);
+        component->setBounds (row.x, row.y, row.width, row.height);
+    }
+}
+
+void PanelUnderTheWood::buttonClicked (juce::Button* button)
+{
+    if (button == clockDividerUpButton.get() || button == clockDividerDownButton.get())
+        ClockDivider::step (*LFOClockDivider, button == clockDividerUpButton.get());
 }

@@ -353,10 +353,13 @@ juce::Component* PluginAudioProcessorEditor::getCurrentSoundPage() const
 
 MidiLed* PluginAudioProcessorEditor::getCurrentLed (bool outgoing) const
 {
-    // The other sound pages get their lamps when they get their controls.
-    if (currentPage == 0)
-        return outgoing ? mainPage->midiOutLed.get() : mainPage->midiInLed.get();
-    return nullptr;
+    switch (currentPage)
+    {
+        case 0:  return outgoing ? mainPage->midiOutLed.get() : mainPage->midiInLed.get();
+        case 1:  return outgoing ? underTheWoodPage->midiOutLed.get() : underTheWoodPage->midiInLed.get();
+        case 2:  return outgoing ? extendedPage->midiOutLed.get() : extendedPage->midiInLed.get();
+        default: return nullptr;
+    }
 }
 
 void PluginAudioProcessorEditor::setTooltipsActive (bool active)

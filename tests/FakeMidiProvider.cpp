@@ -31,7 +31,7 @@ public:
     void sendMessageNow (const juce::MidiMessage& m) override
     {
         std::lock_guard<std::recursive_mutex> guard (owner.lock);
-        owner.sent.push_back ({ index, m });
+        owner.sent.push_back ({ index, m, juce::Time::getMillisecondCounterHiRes() });
     }
 
     FakeMidiProvider& owner;

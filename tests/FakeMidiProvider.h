@@ -19,7 +19,8 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput (int index) override;
 
     /** Messages sent to any output, with the position of the output. */
-    struct Sent { int output; juce::MidiMessage message; };
+    /** sentAtMs: the millisecond counter when the message reached the port. */
+    struct Sent { int output; juce::MidiMessage message; double sentAtMs = 0.0; };
     std::vector<Sent> getSent() const;
     std::vector<juce::MidiMessage> getSentMessages() const;
     void clearSent();

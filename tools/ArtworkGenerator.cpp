@@ -2,6 +2,9 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/MainPageLayout.h"
+#include "tools/PreferencesPagePainter.h"
+#include "tools/ExtendedPagePainter.h"
+#include "tools/UnderTheHoodPagePainter.h"
 
 #include <map>
 
@@ -268,6 +271,12 @@ std::vector<ArtworkGenerator::Picture> ArtworkGenerator::drawAll() const
     }
     add ("arrowupOn12px", single (16, 20, [&] (Graphics& g, auto r) { painter.drawArrow (g, r, true); }));
     add ("arrowdownOn12px", single (16, 20, [&] (Graphics& g, auto r) { painter.drawArrow (g, r, false); }));
+
+    for (auto& [name, image] : PreferencesPagePainter (painter).drawAll (editorBackground()))
+        pictures.push_back ({ name, std::move (image) });
+    // The under-the-hood page copies the window background before the extended page prints on it.
+    UnderTheHoodPagePainter (painter).addPictures (pictures);
+    ExtendedPagePainter (painter).addPictures (pictures);
 
     return pictures;
 }

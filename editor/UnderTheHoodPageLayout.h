@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string_view>
+
+/** The under-the-hood sound page's 20 controls: shared by the page's
+    resized() and by the artwork generator, which prints every caption and
+    section title of the page's background around the same rectangles. Page
+    coordinates (the page lies at 0, 76 in the window); construction (=
+    member) order. */
+namespace UnderTheHoodPageLayout
+{
+    inline constexpr int pageY = 76;
+
+    enum class Kind { knob, pointerKnob, switchButton, comboBox, arrowButton, led, linkButton };
+
+    struct Control
+    {
+        /** The component name (a parameter's Name), or for a control whose
+            component name is empty (namedComponent false) its member's name. */
+        std::string_view name;
+        bool namedComponent;
+        Kind kind;
+        int x, y, width, height;
+        /** Printed on the background; empty for none. */
+        std::string_view caption;
+        /** The panel section the control belongs to; empty for none. */
+        std::string_view section;
+    };
+
+    inline constexpr Control controls[] = {
+        { "LFOClockDivider",        true,  Kind::comboBox,     284, 412, 188,  32, "CLOCK DIVIDER", "LFO" },
+        { "VCO2BeatFrequency",      true,  Kind::knob,         185,  88, 100, 106, "BEAT FREQ",  "OSCILLATORS" },
+        { "LFOMIDISync",            true,  Kind::switchButton, 180, 395,  62,  62, "MIDI SYNC",  "LFO" },
+        { "LFOKBTrigger",           true,  Kind::switchButton, 514, 395,  62,  62, "KB TRIGGER", "LFO" },
+        { "VCOReset",               true,  Kind::switchButton, 310,  98,  62,  62, "VCO RESET",  "OSCILLATORS" },
+        { "LegatoGlide",            true,  Kind::switchButton, 757, 395,  62,  62, "LEGATO",     "GLIDE" },
+        { "FilterKBAmount",         true,  Kind::knob,         452,  88, 100, 106, "KB AMOUNT",  "FILTER" },
+        { "FilterVelocitySens",     true,  Kind::knob,         593,  88, 100, 106, "VELOCITY",   "FILTER" },
+        { "VolumeVelocitySens",     true,  Kind::knob,         745,  88, 100, 106, "VELOCITY",   "VOLUME" },
+        { "ExtInputLevel",          true,  Kind::knob,         168, 238, 100, 106, "EXT INPUT",  "MIXER" },
+        { "GlideType",              true,  Kind::pointerKnob,  749, 251,  94,  98, "GLIDE TYPE", "GLIDE" },
+        { "KeyPriority",            true,  Kind::pointerKnob,  477, 251,  94,  98, "KEY PRIORITY", "KEYBOARD" },
+        { "TriggerMode",            true,  Kind::pointerKnob,  317, 251,  94,  98, "TRIGGER",    "KEYBOARD" },
+        { "BendUpAmount",           true,  Kind::pointerKnob,  625, 251,  94,  98, "BEND UP",    "PITCH BEND" },
+        { "BendDownAmount",         true,  Kind::pointerKnob,  625, 388,  94,  98, "BEND DOWN",  "PITCH BEND" },
+        { "midiOutLed",             false, Kind::led,          100, 144,  26,  26, "OUT",        "MIDI" },
+        { "midiInLed",              false, Kind::led,           46, 144,  26,  26, "IN",         "MIDI" },
+        { "webLinkButton",          false, Kind::linkButton,   743, 504,  96,  32, "",           "" },
+        { "clockDividerDownButton", false, Kind::arrowButton,  452, 429,  12,  13, "",           "" },
+        { "clockDividerUpButton",   false, Kind::arrowButton,  452, 413,  12,  13, "",           "" },
+    };
+
+    inline constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));
+    static_assert (numControls == 20);
+
+    /** The control of that name; the table must hold it (checked at compile
+        time when called in a constant expression). */
+    constexpr const Control& control (std::string_view name)
+    {
+        for (const auto& c : controls)
+            if (c.name == name)
+                return c;
+
+        throw "no such control";
+    }
+}
