@@ -51,6 +51,7 @@ add_library(SorvantaCore STATIC
     editor/MidiLed.cpp
     editor/PluginAudioProcessorEditor.cpp
     editor/PanelSorvanta.cpp
+    editor/SoundPageControls.cpp
     editor/PanelUnderTheWood.cpp
     editor/PanelExtended.cpp
     editor/PanelPreferences.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "editor/SoundPageLayout.h"
 
 /** The extended sound page's 42 controls: shared by the page's resized() and
     by the artwork generator, which prints every caption and section title of
@@ -8,23 +8,10 @@
     page lies at 0, 76 in the window); construction (= member) order. */
 namespace ExtendedPageLayout
 {
-    inline constexpr int pageY = 76;
+    inline constexpr int pageY = SoundPageLayout::pageY;
 
-    enum class Kind { knob, pointerKnob, switchButton, comboBox, arrowButton, led, linkButton };
-
-    struct Control
-    {
-        /** The component name (a parameter's Name), or for a control whose
-            component name is empty (namedComponent false) its member's name. */
-        std::string_view name;
-        bool namedComponent;
-        Kind kind;
-        int x, y, width, height;
-        /** Printed on the background; empty for none. */
-        std::string_view caption;
-        /** The panel section the control belongs to; empty for none. */
-        std::string_view section;
-    };
+    using Kind = SoundPageLayout::Kind;
+    using Control = SoundPageLayout::Control;
 
     inline constexpr Control controls[] = {
         { "LFOClockDivider",        true,  Kind::comboBox,     167, 355, 128,  20, "CLOCK DIVIDER", "LFO" },
@@ -78,14 +65,8 @@ namespace ExtendedPageLayout
     struct Area { int x, y, width, height; };
     inline constexpr Area linkedOverlay { 631, 57, 204, 239 };
 
-    /** The control of that name; the table must hold it (checked at compile
-        time when called in a constant expression). */
     constexpr const Control& control (std::string_view name)
     {
-        for (const auto& c : controls)
-            if (c.name == name)
-                return c;
-
-        throw "no such control";
+        return SoundPageLayout::find (controls, name);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "editor/SoundPageLayout.h"
 
 /** The main sound page's 29 controls: shared by the page's resized() and by
     the artwork generator, which prints every caption and section title of
@@ -8,23 +8,10 @@
     page lies at 0, 76 in the window); construction (= member) order. */
 namespace MainPageLayout
 {
-    inline constexpr int pageY = 76;
+    inline constexpr int pageY = SoundPageLayout::pageY;
 
-    enum class Kind { knob, hiddenSlider, switchButton, led, linkButton };
-
-    struct Control
-    {
-        /** The component name (a parameter's Name), or for a control whose
-            component name is empty (namedComponent false) its member's name. */
-        std::string_view name;
-        bool namedComponent;
-        Kind kind;
-        int x, y, width, height;
-        /** Printed on the background; empty for none. */
-        std::string_view caption;
-        /** The panel section the control belongs to; empty for none. */
-        std::string_view section;
-    };
+    using Kind = SoundPageLayout::Kind;
+    using Control = SoundPageLayout::Control;
 
     inline constexpr Control controls[] = {
         { "spareLed",               false, Kind::led,          134, 376,  26,  26, "",           "" },
@@ -61,14 +48,8 @@ namespace MainPageLayout
     inline constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));
     static_assert (numControls == 29);
 
-    /** The control of that name; the table must hold it (checked at compile
-        time when called in a constant expression). */
     constexpr const Control& control (std::string_view name)
     {
-        for (const auto& c : controls)
-            if (c.name == name)
-                return c;
-
-        throw "no such control";
+        return SoundPageLayout::find (controls, name);
     }
 }

@@ -2,37 +2,18 @@
 #include "editor/ClockDivider.h"
 #include "editor/ExtendedPageLayout.h"
 #include "editor/MakerLink.h"
+#include "editor/SoundPageControls.h"
 #include "model/PluginAudioProcessor.h"
 
 #include <BinaryData.h>
 
 namespace
 {
-    std::unique_ptr<juce::Slider> makeKnob (const char* parameterName, juce::Slider::Listener* listener, double maximum = 1.0)
-    {
-        auto knob = std::make_unique<juce::Slider> (parameterName);
-        // Stepped parameters take whole positions only.
-        knob->setRange (0.0, maximum, maximum == 1.0 ? 0.0 : 1.0);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob->addListener (listener);
-        return knob;
-    }
-
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
-        auto button = std::make_unique<juce::ImageButton> (parameterName);
-        button->setButtonText ("new button");
-        button->addListener (listener);
-
-        const auto off = juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize);
-        const auto on = juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize);
-        button->setImages (false, true, true,
-                           off, 1.0f, juce::Colours::transparentBlack,
-                           {}, 1.0f, juce::Colours::transparentBlack,
-                           on, 1.0f, juce::Colours::transparentBlack,
-                           0.0f);
-        return button;
+        return SoundPageControls::makeSwitch (parameterName, listener,
+                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize),
+                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize));
     }
 }
 
@@ -49,46 +30,46 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
     const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
 
     place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
-    place (VolumeVelocitySens, makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
-    place (VCO2Frequency, makeKnob ("VCO2Frequency", this), "VCO2Frequency");
-    place (VCO2BeatFrequency, makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
-    place (FilterEGAttack, makeKnob ("FilterEGAttack", this), "FilterEGAttack");
-    place (FilterEGDecay, makeKnob ("FilterEGDecay", this), "FilterEGDecay");
-    place (FilterEGSustain, makeKnob ("FilterEGSustain", this), "FilterEGSustain");
-    place (FilterEGRelease, makeKnob ("FilterEGRelease", this), "FilterEGRelease");
-    place (VolumeEGAttack, makeKnob ("VolumeEGAttack", this), "VolumeEGAttack");
-    place (VolumeEGDecay, makeKnob ("VolumeEGDecay", this), "VolumeEGDecay");
-    place (VolumeEGSustain, makeKnob ("VolumeEGSustain", this), "VolumeEGSustain");
-    place (VolumeEGRelease, makeKnob ("VolumeEGRelease", this), "VolumeEGRelease");
-    place (OutputLevel, makeKnob ("OutputLevel", this), "OutputLevel");
-    place (KeyPriority, makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
-    place (BendUpAmount, makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
-    place (BendDownAmount, makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
-    place (FilterKBAmount, makeKnob ("FilterKBAmount", this), "FilterKBAmount");
-    place (FilterVelocitySens, makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
-    place (FilterResonance, makeKnob ("FilterResonance", this), "FilterResonance");
-    place (FilterEGAmount, makeKnob ("FilterEGAmount", this), "FilterEGAmount");
-    place (VCO1Level, makeKnob ("VCO1Level", this), "VCO1Level");
-    place (VCO2Level, makeKnob ("VCO2Level", this), "VCO2Level");
+    place (VolumeVelocitySens, SoundPageControls::makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
+    place (VCO2Frequency, SoundPageControls::makeKnob ("VCO2Frequency", this), "VCO2Frequency");
+    place (VCO2BeatFrequency, SoundPageControls::makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
+    place (FilterEGAttack, SoundPageControls::makeKnob ("FilterEGAttack", this), "FilterEGAttack");
+    place (FilterEGDecay, SoundPageControls::makeKnob ("FilterEGDecay", this), "FilterEGDecay");
+    place (FilterEGSustain, SoundPageControls::makeKnob ("FilterEGSustain", this), "FilterEGSustain");
+    place (FilterEGRelease, SoundPageControls::makeKnob ("FilterEGRelease", this), "FilterEGRelease");
+    place (VolumeEGAttack, SoundPageControls::makeKnob ("VolumeEGAttack", this), "VolumeEGAttack");
+    place (VolumeEGDecay, SoundPageControls::makeKnob ("VolumeEGDecay", this), "VolumeEGDecay");
+    place (VolumeEGSustain, SoundPageControls::makeKnob ("VolumeEGSustain", this), "VolumeEGSustain");
+    place (VolumeEGRelease, SoundPageControls::makeKnob ("VolumeEGRelease", this), "VolumeEGRelease");
+    place (OutputLevel, SoundPageControls::makeKnob ("OutputLevel", this), "OutputLevel");
+    place (KeyPriority, SoundPageControls::makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
+    place (BendUpAmount, SoundPageControls::makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
+    place (BendDownAmount, SoundPageControls::makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
+    place (FilterKBAmount, SoundPageControls::makeKnob ("FilterKBAmount", this), "FilterKBAmount");
+    place (FilterVelocitySens, SoundPageControls::makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
+    place (FilterResonance, SoundPageControls::makeKnob ("FilterResonance", this), "FilterResonance");
+    place (FilterEGAmount, SoundPageControls::makeKnob ("FilterEGAmount", this), "FilterEGAmount");
+    place (VCO1Level, SoundPageControls::makeKnob ("VCO1Level", this), "VCO1Level");
+    place (VCO2Level, SoundPageControls::makeKnob ("VCO2Level", this), "VCO2Level");
     place (VCO1Waveform, makeSwitch ("VCO1Waveform", this), "VCO1Waveform");
     place (VCO2Waveform, makeSwitch ("VCO2Waveform", this), "VCO2Waveform");
     place (VCOReset, makeSwitch ("VCOReset", this), "VCOReset");
     place (Glide, makeSwitch ("Glide", this), "Glide");
     place (LegatoGlide, makeSwitch ("LegatoGlide", this), "LegatoGlide");
-    place (GlideType, makeKnob ("GlideType", this, 2.0), "GlideType");
-    place (GlideRate, makeKnob ("GlideRate", this), "GlideRate");
+    place (GlideType, SoundPageControls::makeKnob ("GlideType", this, 2.0), "GlideType");
+    place (GlideRate, SoundPageControls::makeKnob ("GlideRate", this), "GlideRate");
     place (LFOMIDISync, makeSwitch ("LFOMIDISync", this), "LFOMIDISync");
     place (LFOKBTrigger, makeSwitch ("LFOKBTrigger", this), "LFOKBTrigger");
     place (clockDividerUpButton, ClockDivider::makeArrow (arrowUp, 0x1C, this), "clockDividerUpButton");
     place (clockDividerDownButton, ClockDivider::makeArrow (arrowDown, 0x25, this), "clockDividerDownButton");
-    place (FilterCutoffFreq, makeKnob ("FilterCutoffFreq", this), "FilterCutoffFreq");
-    place (LFORate, makeKnob ("LFORate", this), "LFORate");
-    place (PitchLFOAmount, makeKnob ("PitchLFOAmount", this), "PitchLFOAmount");
-    place (FilterLFOAmount, makeKnob ("FilterLFOAmount", this), "FilterLFOAmount");
-    place (ExtInputLevel, makeKnob ("ExtInputLevel", this), "ExtInputLevel");
+    place (FilterCutoffFreq, SoundPageControls::makeKnob ("FilterCutoffFreq", this), "FilterCutoffFreq");
+    place (LFORate, SoundPageControls::makeKnob ("LFORate", this), "LFORate");
+    place (PitchLFOAmount, SoundPageControls::makeKnob ("PitchLFOAmount", this), "PitchLFOAmount");
+    place (FilterLFOAmount, SoundPageControls::makeKnob ("FilterLFOAmount", this), "FilterLFOAmount");
+    place (ExtInputLevel, SoundPageControls::makeKnob ("ExtInputLevel", this), "ExtInputLevel");
     place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
     place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
-    place (TriggerMode, makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
+    place (TriggerMode, SoundPageControls::makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
 
     const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
     auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));

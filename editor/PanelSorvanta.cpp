@@ -1,36 +1,18 @@
 #include "editor/PanelSorvanta.h"
 #include "editor/MainPageLayout.h"
 #include "editor/MakerLink.h"
+#include "editor/SoundPageControls.h"
 #include "model/PluginAudioProcessor.h"
 
 #include <BinaryData.h>
 
 namespace
 {
-    std::unique_ptr<juce::Slider> makeKnob (const char* parameterName, juce::Slider::Listener* listener)
-    {
-        auto knob = std::make_unique<juce::Slider> (parameterName);
-        knob->setRange (0.0, 1.0, 0.0);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob->addListener (listener);
-        return knob;
-    }
-
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
-        auto button = std::make_unique<juce::ImageButton> (parameterName);
-        button->setButtonText ("new button");
-        button->addListener (listener);
-
-        const auto off = juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize);
-        const auto on = juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize);
-        button->setImages (false, true, true,
-                           off, 1.0f, juce::Colours::transparentBlack,
-                           {}, 1.0f, juce::Colours::transparentBlack,
-                           on, 1.0f, juce::Colours::transparentBlack,
-                           0.0f);
-        return button;
+        return SoundPageControls::makeSwitch (parameterName, listener,
+                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize),
+                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize));
     }
 }
 
@@ -44,35 +26,35 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
     };
 
     place (spareLed, std::make_unique<MidiLed>(), "spareLed");
-    place (VCO2Frequency, makeKnob ("VCO2Frequency", this), "VCO2Frequency");
-    place (FilterCutoffFreq, makeKnob ("FilterCutoffFreq", this), "FilterCutoffFreq");
-    place (FilterEGAttack, makeKnob ("FilterEGAttack", this), "FilterEGAttack");
+    place (VCO2Frequency, SoundPageControls::makeKnob ("VCO2Frequency", this), "VCO2Frequency");
+    place (FilterCutoffFreq, SoundPageControls::makeKnob ("FilterCutoffFreq", this), "FilterCutoffFreq");
+    place (FilterEGAttack, SoundPageControls::makeKnob ("FilterEGAttack", this), "FilterEGAttack");
     place (Glide, makeSwitch ("Glide", this), "Glide");
-    place (FilterEGDecay, makeKnob ("FilterEGDecay", this), "FilterEGDecay");
-    place (FilterEGSustain, makeKnob ("FilterEGSustain", this), "FilterEGSustain");
-    place (FilterEGRelease, makeKnob ("FilterEGRelease", this), "FilterEGRelease");
-    place (VolumeEGAttack, makeKnob ("VolumeEGAttack", this), "VolumeEGAttack");
-    place (VolumeEGDecay, makeKnob ("VolumeEGDecay", this), "VolumeEGDecay");
-    place (VolumeEGSustain, makeKnob ("VolumeEGSustain", this), "VolumeEGSustain");
-    place (VolumeEGRelease, makeKnob ("VolumeEGRelease", this), "VolumeEGRelease");
-    place (VCO1Level, makeKnob ("VCO1Level", this), "VCO1Level");
-    place (VCO2Level, makeKnob ("VCO2Level", this), "VCO2Level");
-    place (FilterResonance, makeKnob ("FilterResonance", this), "FilterResonance");
-    place (FilterEGAmount, makeKnob ("FilterEGAmount", this), "FilterEGAmount");
-    place (LFORate, makeKnob ("LFORate", this), "LFORate");
-    place (PitchLFOAmount, makeKnob ("PitchLFOAmount", this), "PitchLFOAmount");
-    place (OutputLevel, makeKnob ("OutputLevel", this), "OutputLevel");
-    place (GlideRate, makeKnob ("GlideRate", this), "GlideRate");
+    place (FilterEGDecay, SoundPageControls::makeKnob ("FilterEGDecay", this), "FilterEGDecay");
+    place (FilterEGSustain, SoundPageControls::makeKnob ("FilterEGSustain", this), "FilterEGSustain");
+    place (FilterEGRelease, SoundPageControls::makeKnob ("FilterEGRelease", this), "FilterEGRelease");
+    place (VolumeEGAttack, SoundPageControls::makeKnob ("VolumeEGAttack", this), "VolumeEGAttack");
+    place (VolumeEGDecay, SoundPageControls::makeKnob ("VolumeEGDecay", this), "VolumeEGDecay");
+    place (VolumeEGSustain, SoundPageControls::makeKnob ("VolumeEGSustain", this), "VolumeEGSustain");
+    place (VolumeEGRelease, SoundPageControls::makeKnob ("VolumeEGRelease", this), "VolumeEGRelease");
+    place (VCO1Level, SoundPageControls::makeKnob ("VCO1Level", this), "VCO1Level");
+    place (VCO2Level, SoundPageControls::makeKnob ("VCO2Level", this), "VCO2Level");
+    place (FilterResonance, SoundPageControls::makeKnob ("FilterResonance", this), "FilterResonance");
+    place (FilterEGAmount, SoundPageControls::makeKnob ("FilterEGAmount", this), "FilterEGAmount");
+    place (LFORate, SoundPageControls::makeKnob ("LFORate", this), "LFORate");
+    place (PitchLFOAmount, SoundPageControls::makeKnob ("PitchLFOAmount", this), "PitchLFOAmount");
+    place (OutputLevel, SoundPageControls::makeKnob ("OutputLevel", this), "OutputLevel");
+    place (GlideRate, SoundPageControls::makeKnob ("GlideRate", this), "GlideRate");
     place (Release, makeSwitch ("Release", this), "Release");
     place (VCO1Waveform, makeSwitch ("VCO1Waveform", this), "VCO1Waveform");
     place (VCO2Waveform, makeSwitch ("VCO2Waveform", this), "VCO2Waveform");
-    place (FilterLFOAmount, makeKnob ("FilterLFOAmount", this), "FilterLFOAmount");
+    place (FilterLFOAmount, SoundPageControls::makeKnob ("FilterLFOAmount", this), "FilterLFOAmount");
     place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
     place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
     // The routing knobs carry no name: they stand for whichever envelope
     // slider they are routed to, never for a parameter of their own.
-    place (filterDecayReleaseKnob, makeKnob ("", this), "filterDecayReleaseKnob");
-    place (volumeDecayReleaseKnob, makeKnob ("", this), "volumeDecayReleaseKnob");
+    place (filterDecayReleaseKnob, SoundPageControls::makeKnob ("", this), "filterDecayReleaseKnob");
+    place (volumeDecayReleaseKnob, SoundPageControls::makeKnob ("", this), "volumeDecayReleaseKnob");
 
     const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
     auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));

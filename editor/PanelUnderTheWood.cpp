@@ -1,6 +1,7 @@
 #include "editor/PanelUnderTheWood.h"
 #include "editor/ClockDivider.h"
 #include "editor/MakerLink.h"
+#include "editor/SoundPageControls.h"
 #include "editor/UnderTheHoodPageLayout.h"
 #include "model/PluginAudioProcessor.h"
 
@@ -8,31 +9,11 @@
 
 namespace
 {
-    std::unique_ptr<juce::Slider> makeKnob (const char* parameterName, juce::Slider::Listener* listener, double maximum = 1.0)
-    {
-        auto knob = std::make_unique<juce::Slider> (parameterName);
-        // Stepped parameters take whole positions only.
-        knob->setRange (0.0, maximum, maximum == 1.0 ? 0.0 : 1.0);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob->addListener (listener);
-        return knob;
-    }
-
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
-        auto button = std::make_unique<juce::ImageButton> (parameterName);
-        button->setButtonText ("new button");
-        button->addListener (listener);
-
-        const auto off = juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_off_png, BinaryData::pushbutton_square_off_pngSize);
-        const auto on = juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_on_png, BinaryData::pushbutton_square_on_pngSize);
-        button->setImages (false, true, true,
-                           off, 1.0f, juce::Colours::transparentBlack,
-                           {}, 1.0f, juce::Colours::transparentBlack,
-                           on, 1.0f, juce::Colours::transparentBlack,
-                           0.0f);
-        return button;
+        return SoundPageControls::makeSwitch (parameterName, listener,
+                                              juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_off_png, BinaryData::pushbutton_square_off_pngSize),
+                                              juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_on_png, BinaryData::pushbutton_square_on_pngSize));
     }
 }
 
@@ -46,20 +27,20 @@ PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
     };
 
     place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
-    place (VCO2BeatFrequency, makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
+    place (VCO2BeatFrequency, SoundPageControls::makeKnob ("VCO2BeatFrequency", this), "VCO2BeatFrequency");
     place (LFOMIDISync, makeSwitch ("LFOMIDISync", this), "LFOMIDISync");
     place (LFOKBTrigger, makeSwitch ("LFOKBTrigger", this), "LFOKBTrigger");
     place (VCOReset, makeSwitch ("VCOReset", this), "VCOReset");
     place (LegatoGlide, makeSwitch ("LegatoGlide", this), "LegatoGlide");
-    place (FilterKBAmount, makeKnob ("FilterKBAmount", this), "FilterKBAmount");
-    place (FilterVelocitySens, makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
-    place (VolumeVelocitySens, makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
-    place (ExtInputLevel, makeKnob ("ExtInputLevel", this), "ExtInputLevel");
-    place (GlideType, makeKnob ("GlideType", this, 2.0), "GlideType");
-    place (KeyPriority, makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
-    place (TriggerMode, makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
-    place (BendUpAmount, makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
-    place (BendDownAmount, makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
+    place (FilterKBAmount, SoundPageControls::makeKnob ("FilterKBAmount", this), "FilterKBAmount");
+    place (FilterVelocitySens, SoundPageControls::makeKnob ("FilterVelocitySens", this), "FilterVelocitySens");
+    place (VolumeVelocitySens, SoundPageControls::makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
+    place (ExtInputLevel, SoundPageControls::makeKnob ("ExtInputLevel", this), "ExtInputLevel");
+    place (GlideType, SoundPageControls::makeKnob ("GlideType", this, 2.0), "GlideType");
+    place (KeyPriority, SoundPageControls::makeKnob ("KeyPriority", this, 2.0), "KeyPriority");
+    place (TriggerMode, SoundPageControls::makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
+    place (BendUpAmount, SoundPageControls::makeKnob ("BendUpAmount", this, 7.0), "BendUpAmount");
+    place (BendDownAmount, SoundPageControls::makeKnob ("BendDownAmount", this, 7.0), "BendDownAmount");
     place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
     place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
 

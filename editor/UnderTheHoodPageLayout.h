@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include "editor/SoundPageLayout.h"
 
 /** The under-the-hood sound page's 20 controls: shared by the page's
     resized() and by the artwork generator, which prints every caption and
@@ -9,23 +9,10 @@
     member) order. */
 namespace UnderTheHoodPageLayout
 {
-    inline constexpr int pageY = 76;
+    inline constexpr int pageY = SoundPageLayout::pageY;
 
-    enum class Kind { knob, pointerKnob, switchButton, comboBox, arrowButton, led, linkButton };
-
-    struct Control
-    {
-        /** The component name (a parameter's Name), or for a control whose
-            component name is empty (namedComponent false) its member's name. */
-        std::string_view name;
-        bool namedComponent;
-        Kind kind;
-        int x, y, width, height;
-        /** Printed on the background; empty for none. */
-        std::string_view caption;
-        /** The panel section the control belongs to; empty for none. */
-        std::string_view section;
-    };
+    using Kind = SoundPageLayout::Kind;
+    using Control = SoundPageLayout::Control;
 
     inline constexpr Control controls[] = {
         { "LFOClockDivider",        true,  Kind::comboBox,     284, 412, 188,  32, "CLOCK DIVIDER", "LFO" },
@@ -53,14 +40,8 @@ namespace UnderTheHoodPageLayout
     inline constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));
     static_assert (numControls == 20);
 
-    /** The control of that name; the table must hold it (checked at compile
-        time when called in a constant expression). */
     constexpr const Control& control (std::string_view name)
     {
-        for (const auto& c : controls)
-            if (c.name == name)
-                return c;
-
-        throw "no such control";
+        return SoundPageLayout::find (controls, name);
     }
 }
