@@ -71,11 +71,7 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
     place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
     place (TriggerMode, SoundPageControls::makeKnob ("TriggerMode", this, 2.0), "TriggerMode");
 
-    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
-    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
-    link->setTooltip (site);
-    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
-    place (webLinkButton, std::move (link), "webLinkButton");
+    place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
     linkedOverlayImage = juce::ImageCache::getFromMemory (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);

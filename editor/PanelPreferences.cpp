@@ -93,11 +93,7 @@ PanelPreferences::PanelPreferences (PluginAudioProcessor* p) : processor (p)
         placedControls.emplace_back (member.get(), layoutName);
     };
 
-    const auto site = makerWebSite (processor->properties.get());
-    auto link = std::make_unique<juce::HyperlinkButton> (juce::String(), juce::URL (site));
-    link->setTooltip (site);
-    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
-    place (hyperlinkButton, std::move (link), "hyperlinkButton");
+    place (hyperlinkButton, makeMakerLinkButton (processor->properties.get()), "hyperlinkButton");
 
     place (cvMappingBox1, makeBox ("new combo box", "", continuousTargets), "cvMappingBox1");
     place (cvMappingBox2, makeBox ("new combo box", "", continuousTargets), "cvMappingBox2");

@@ -56,11 +56,7 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
     place (filterDecayReleaseKnob, SoundPageControls::makeKnob ("", this), "filterDecayReleaseKnob");
     place (volumeDecayReleaseKnob, SoundPageControls::makeKnob ("", this), "volumeDecayReleaseKnob");
 
-    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
-    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
-    link->setTooltip (site);
-    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
-    place (webLinkButton, std::move (link), "webLinkButton");
+    place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
 

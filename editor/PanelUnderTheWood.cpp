@@ -44,11 +44,7 @@ PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
     place (midiOutLed, std::make_unique<MidiLed>(), "midiOutLed");
     place (midiInLed, std::make_unique<MidiLed>(), "midiInLed");
 
-    const auto site = makerWebSite (processor != nullptr ? processor->properties.get() : nullptr);
-    auto link = std::make_unique<juce::HyperlinkButton> ("", juce::URL (site));
-    link->setTooltip (site);
-    link->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFFE6B95C));
-    place (webLinkButton, std::move (link), "webLinkButton");
+    place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
     const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
     const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);

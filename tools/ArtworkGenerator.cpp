@@ -2,6 +2,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/MainPageLayout.h"
+#include "tools/PagePrinter.h"
 #include "tools/PreferencesPagePainter.h"
 #include "tools/ExtendedPagePainter.h"
 #include "tools/UnderTheHoodPagePainter.h"
@@ -15,21 +16,6 @@ namespace
     constexpr int stripFrames = 128;
 
     String toString (std::string_view s) { return String (s.data(), s.size()); }
-
-    /** Knob frames keep their lowest rows clear: the background prints the
-        caption there, so it reads right under the knob on every page. */
-    int captionTopOfFrame (int width, int height)
-    {
-        struct Band { int w, h, top; };
-        static constexpr Band bands[] = {
-            { 122, 132, 110 }, { 100, 106, 88 }, { 110, 116, 97 }, { 68, 72, 57 },
-            { 94, 98, 83 }, { 64, 68, 55 },
-        };
-        for (const auto& b : bands)
-            if (b.w == width && b.h == height)
-                return b.top;
-        return height;
-    }
 
     Rectangle<int> inWindow (const MainPageLayout::Control& c)
     {
@@ -157,79 +143,11 @@ Image ArtworkGenerator::editorBackground() const
 void ArtworkGenerator::drawMainPage (Graphics& g) const
 {
     using namespace MainPageLayout;
+    const PagePrinter printer (painter);
 
-    // Product name over the free band at the top of the page.
-    {
-        const Rectangle<float> band (30.0f, 86.0f, 260.0f, 44.0f);
-        g.setFont (painter.captionFont (34.0f).withExtraKerningFactor (0.18f));
-        g.setColour (Colours::black.withAlpha (0.6f));
-        g.drawText ("SORVANTA", band.translated (0.0f, 1.5f), Justification::centredLeft, false);
-        g.setGradientFill (ColourGradient (PanelPainter::gold.brighter (0.3f), 0.0f, band.getY(),
-                                           PanelPainter::amber.darker (0.2f), 0.0f, band.getBottom(), false));
-        g.drawText ("SORVANTA", band, Justification::centredLeft, false);
-        painter.drawCaption (g, "MONOPHONIC ANALOG SYNTHESIZER", { 32.0f, 126.0f, 260.0f, 12.0f }, 10.0f,
-                             Justification::centredLeft);
-    }
-
-    // Section titles over the union of their controls.
-    std::vector<std::pair<String, Rectangle<int>>> sections;
-    for (const auto& c : controls)
-    {
-        if (c.section.empty() || ! onPage (c))
-            continue;
-        const auto name = toString (c.section);
-        auto it = std::find_if (sections.begin(), sections.end(), [&] (auto& s) { return s.first == name; });
-        if (it == sections.end())
-            sections.push_back ({ name, inWindow (c) });
-        else
-            it->second = it->second.getUnion (inWindow (c));
-    }
-    for (const auto& [name, area] : sections)
-    {
-        auto title = Rectangle<int> (area.getX(), area.getY() - 16, area.getWidth(), 13);
-
-        // A control of another section in the way shortens the rule on its side.
-        for (const auto& c : controls)
-        {
-            const auto other = inWindow (c).expanded (4);
-            if (! onPage (c) || toString (c.section) == name || ! other.intersects (title))
-                continue;
-            if (other.getCentreX() < title.getCentreX())
-                title.setLeft (other.getRight());
-            else
-                title.setRight (other.getX());
-        }
-        painter.drawSectionTitle (g, name, title.toFloat());
-    }
-
-    // Captions: knobs in the clear rows of their frame, everything else below.
-    for (const auto& c : controls)
-    {
-        if (c.caption.empty() || ! onPage (c))
-            continue;
-        const auto r = inWindow (c).toFloat();
-        const auto caption = toString (c.caption);
-        if (c.kind == Kind::knob)
-        {
-            const auto top = (float) captionTopOfFrame (c.width, c.height);
-            painter.drawCaption (g, caption, r.withTrimmedTop (top).withHeight (13.0f), 11.0f);
-        }
-        else
-        {
-            painter.drawCaption (g, caption, Rectangle<float> (r.getCentreX() - 45.0f, r.getBottom() + 2.0f, 90.0f, 13.0f),
-                                 c.kind == Kind::led ? 9.5f : 10.5f);
-        }
-    }
-
-    // The maker's mark under the link button.
-    const auto& link = control ("webLinkButton");
-    const auto mark = inWindow (link).toFloat();
-    g.setColour (PanelPainter::gold.withAlpha (0.5f));
-    g.drawRoundedRectangle (mark.reduced (2.0f), 3.0f, 1.0f);
-    g.setFont (painter.captionFont (15.0f).withExtraKerningFactor (0.25f));
-    g.setColour (PanelPainter::gold);
-    g.drawText ("ZELK", mark.reduced (8.0f, 3.0f).withTrimmedBottom (10.0f), Justification::centred, false);
-    painter.drawCaption (g, "MUSIC INC.", mark.reduced (8.0f, 3.0f).withTrimmedTop (16.0f), 8.5f);
+    printer.printWordmark (g, { 30.0f, 86.0f, 260.0f, 44.0f }, 34.0f, "MONOPHONIC ANALOG SYNTHESIZER");
+    printer.printCaptionsAndSections (g, controls, pageY);
+    printer.printMakerMark (g, inWindow (control ("webLinkButton")).toFloat());
 }
 
 Image ArtworkGenerator::mainPageBackground() const

@@ -62,7 +62,7 @@ public:
             for (const auto& c : controls)
             {
                 const auto other = inWindow (c).expanded (4);
-                if (! onPage (c) || toString (c.section) == name || c.section.empty() || ! other.intersects (title))
+                if (! onPage (c) || toString (c.section) == name || ! other.intersects (title))
                     continue;
                 if (other.getCentreX() < title.getCentreX())
                     title.setLeft (other.getRight());
