@@ -79,13 +79,12 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (930, 630);
 
+    SoundPageControls::applyConventions (*this);
+
     for (auto* child : getChildren())
     {
         if (auto* slider = dynamic_cast<juce::Slider*> (child))
         {
-            slider->setSliderSnapsToMousePosition (true);
-            slider->setVelocityModeParameters (0.5, 1, 0.0, true);
-
             const auto w = slider->getWidth(), h = slider->getHeight();
             if (w == 110 && h == 116)
                 slider->setLookAndFeel (&knobASmallLook);
@@ -94,28 +93,12 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
             else if (w == 64 && h == 68 && slider->getMaximum() == 2.0)
                 slider->setLookAndFeel (&chickenheadSmall3Look);
         }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
-        {
-            // The background prints the display window; the box draws its text only.
-            box->setColour (juce::ComboBox::textColourId, juce::Colour (200, 150, 50));
-            for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId,
-                             juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
-                box->setColour (id, juce::Colours::transparentBlack);
-            box->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        }
-        else if (auto* button = dynamic_cast<juce::Button*> (child))
-        {
-            button->setClickingTogglesState (true);
-            button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        }
     }
 }
 
 PanelExtended::~PanelExtended()
 {
-    // The controls let go of the looks before the looks are destroyed.
-    for (auto* child : getChildren())
-        child->setLookAndFeel (nullptr);
+    SoundPageControls::detachLooks (*this);
 }
 
 bool PanelExtended::isReleaseLinked() const

@@ -63,32 +63,24 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (600, 400);
 
+    SoundPageControls::applyConventions (*this);
+
     for (auto* child : getChildren())
     {
         if (auto* slider = dynamic_cast<juce::Slider*> (child))
         {
-            slider->setSliderSnapsToMousePosition (true);
-            slider->setVelocityModeParameters (0.5, 1, 0.0, true);
-
             const auto size = slider->getBounds().getWidth() * 1000 + slider->getBounds().getHeight();
             if (size == 122 * 1000 + 132)
                 slider->setLookAndFeel (&knobABigLook);
             else if (size == 100 * 1000 + 106)
                 slider->setLookAndFeel (&knobBBigLook);
         }
-        else if (auto* button = dynamic_cast<juce::Button*> (child))
-        {
-            button->setClickingTogglesState (true);
-            button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        }
     }
 }
 
 PanelSorvanta::~PanelSorvanta()
 {
-    // The sliders let go of the looks before the looks are destroyed.
-    for (auto* child : getChildren())
-        child->setLookAndFeel (nullptr);
+    SoundPageControls::detachLooks (*this);
 }
 
 void PanelSorvanta::paint (juce::Graphics& g)

@@ -11,19 +11,6 @@
 
 namespace
 {
-    /** Runs the message loop until the condition holds or time runs out. */
-    template <typename Condition>
-    bool waitFor (Condition condition, int timeoutMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return true;
-    }
 
     /** A model wired to a fresh simulated instrument through the device layer. */
     struct SimulatorLink : ::testing::Test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 #include "model/Alerts.h"
 
 #include <mutex>
@@ -42,3 +43,17 @@ private:
 
 juce::MemoryBlock bytesFromHex (const juce::String& hex);
 juce::String hexFromBytes (const void* data, size_t size);
+
+/** Runs the message loop until the condition holds or time runs out. */
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
