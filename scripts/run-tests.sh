@@ -17,6 +17,11 @@ case "$variant" in
 esac
 
 jobs="$(nproc)"
+# A developer's machine with ccache shares compiled objects between build
+# folders and worktrees; a fresh machine simply builds.
+if command -v ccache >/dev/null 2>&1; then
+  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$dir" "${flags[@]}"
 cmake --build "$dir" -j "$jobs"
 
