@@ -68,3 +68,12 @@ target_link_libraries(SorvantaCore
     PUBLIC
         SorvantaJuce
         SorvantaResources)
+
+# Preset sharing: the name, the service, the mail and the sharer the
+# librarian page calls.
+target_sources(SorvantaCore PRIVATE
+    librarian/MailLink.cpp
+    librarian/PresetShareMail.cpp
+    librarian/PresetSharer.cpp
+    librarian/PresetSharingService.cpp
+    librarian/SharedPresetName.cpp)

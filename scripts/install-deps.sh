@@ -8,6 +8,7 @@ PACKAGES=(
   juce-modules-source fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  php-cli
   fonts-dseg fonts-league-spartan
 )
 

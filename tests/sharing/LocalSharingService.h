@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A real HTTP service of our own in place of the maker's: PHP's built-in
+    server on 127.0.0.1, on a free port, serving tests/sharing/upload.php at
+    /Sorvanta/upload/upload.php and the files it stored beside it. Started by
+    the constructor, stopped by stop() or the destructor. */
+class LocalSharingService
+{
+public:
+    struct Options
+    {
+        int delayMs = 0;                 // before each answer to an upload
+        juce::StringArray failingNames;  // uploads whose name contains one get a 500 page
+    };
+
+    /** True when the php program can be started. */
+    static bool isPhpAvailable();
+
+    LocalSharingService();
+    explicit LocalSharingService (const Options& options);
+    ~LocalSharingService();
+
+    bool isRunning() const;
+    void stop();
+
+    /** The base address, e.g. http://127.0.0.1:41234 */
+    juce::String getAddress() const;
+
+    /** Where the service keeps the files it stored (and upload.php, uploads.log). */
+    juce::File getUploadFolder() const;
+
+    /** The log lines upload.php wrote, oldest first. */
+    juce::StringArray getLog() const;
+
+    /** The names of the files the service stored, in the order stored. */
+    juce::StringArray getStoredNames() const;
+
+private:
+    bool startOn (int port, const Options& options);
+
+    juce::File root;
+    juce::ChildProcess server;
+    int port = 0;
+};

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include "librarian/MailLink.h"
+#include "librarian/PresetShareMail.h"
+#include "librarian/PresetSharer.h"
+#include "librarian/PresetSharingService.h"
+#include "librarian/SharedPresetName.h"
+#include "tests/TestSupport.h"
+#include "tests/sharing/LocalSharingService.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+    const juce::String failureStart ("Failed to upload the preset(s). Please check your internet connection.");
+    const juce::String introduction ("To download the presets, right-click on each link, and select \"save as\" or similar.\n\n");
+
+    /** Records the mail links the program would hand to the mail program. */
+    class MailRecorder : public MailLink::Handler
+    {
+    public:
+        MailRecorder()           { previous = MailLink::setHandler (this); }
+        ~MailRecorder() override { MailLink::setHandler (previous); }
+
+        void openMailLink (const juce::URL& link) override { links.push_back (link); }
+
+        std::vector<juce::URL> links;
+
+    private:
+        MailLink::Handler* previous = nullptr;
+    };
+
+    /** Points the system's temporary folder at a fresh folder of the test's,
+        so the test sees every copy the sharer makes. */
+    class ScopedTemporaryFolder
+    {
+    public:
+        ScopedTemporaryFolder()
+        {
+            if (const char* old = std::getenv ("TMPDIR"))
+                previous = juce::String::fromUTF8 (old);
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("sorvanta-sharing-tmp-" + juce::Uuid().toString());
+            folder.createDirectory();
+            ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedTemporaryFolder()
+        {
+            if (previous.has_value())
+                ::setenv ("TMPDIR", previous->toRawUTF8(), 1);
+            else
+                ::unsetenv ("TMPDIR");
+            folder.deleteRecursively();
+        }
+
+        /** What is in the folder, as relative paths; empty when nothing is. */
+        juce::String everythingInside() const
+        {
+            juce::StringArray paths;
+            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+                paths.add (f.getRelativePathFrom (folder));
+            return paths.joinIntoString (", ");
+        }
+
+        juce::File folder;
+
+    private:
+        std::optional<juce::String> previous;
+    };
+
+    juce::MemoryBlock presetBytes (int seed)
+    {
+        juce::Random random (seed);
+        juce::MemoryBlock bytes (381);
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            data[i] = (juce::uint8) random.nextInt (128);
+        data[0] = 0xF0;
+        data[380] = 0xF7;
+        return bytes;
+    }
+
+    juce::String todaysText()
+    {
+        return SharedPresetName::dateText (juce::Time::getCurrentTime());
+    }
+}
+
+//==============================================================================
+TEST (SharedPresetName, KeepsLettersDigitsAndUnderscoresThenTheDateAndTheExtension)
+{
+    const juce::Time thirdOfJune (2025, 5, 3, 12, 0);
+    const juce::Time christmas (2024, 11, 25, 0, 0);
+
+    struct Case { const char* fileName; juce::Time date; const char* shared; };
+    const Case cases[] = {
+        { "My Bass 2.syx",          thirdOfJune, "My_Bass_2-3Jun2025.syx" },
+        { "Lead. #1 & Pad.v2.syx",  thirdOfJune, "Lead__1__Pad_v2-3Jun2025.syx" },
+        { "Deep-Bass(old)!.syx",    christmas,   "DeepBassold-25Dec2024.syx" },
+        { "caf\xc3\xa9 pad.SYX",    christmas,   "caf_pad-25Dec2024.SYX" },
+        { "%2F..%2Fetc.syx",        christmas,   "2F__2Fetc-25Dec2024.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = juce::File ("/presets").getChildFile (juce::String::fromUTF8 (c.fileName));
+        EXPECT_EQ (SharedPresetName::forFile (file, c.date), c.shared) << c.fileName;
+    }
+}
+
+TEST (PresetShareMail, BodyListsEachLinkFollowedByAnEmptyLine)
+{
+    EXPECT_EQ (PresetShareMail::body ({ "https://a.example/Sorvanta/upload/X-1Jan2025.syx",
+                                        "https://a.example/Sorvanta/upload/Y-1Jan2025.syx" }),
+               introduction
+                   + "https://a.example/Sorvanta/upload/X-1Jan2025.syx\n\n"
+                   + "https://a.example/Sorvanta/upload/Y-1Jan2025.syx\n\n");
+}
+
+TEST (PresetShareMail, LinkCarriesSubjectAndBodyEscapedForTheMailProgram)
+{
+    const auto link = PresetShareMail::link ("Say \"hi\" & 100%+\nhttps://a.example/x.syx\n\n");
+
+    EXPECT_EQ (link.getParameterNames(), juce::StringArray ({ "subject", "body" }));
+    EXPECT_EQ (link.getParameterValues()[0], "Zelk Sorvanta - Share preset");
+    EXPECT_EQ (link.getParameterValues()[1], "Say \"hi\" & 100%+\nhttps://a.example/x.syx\n\n");
+
+    // Spaces as %20 (a "+" would reach the mail as a plus), line feeds as %0A.
+    EXPECT_EQ (link.toString (true),
+               "mailto:?subject=Zelk%20Sorvanta%20-%20Share%20preset"
+               "&body=Say%20%22hi%22%20%26%20100%25%2B%0Ahttps%3A%2F%2Fa.example%2Fx.syx%0A%0A");
+}
+
+TEST (PresetSharingService, AddressAndTimeOutComeFromTheSettingsWithBuiltInDefaults)
+{
+    struct Case { const char* address; const char* timeout; const char* usedAddress; int usedTimeout; };
+    const Case cases[] = {
+        { nullptr,                      nullptr, "https://www.zelk.example",        20 },
+        { "",                           "",      "https://www.zelk.example",        20 },
+        { "https://share.example.org",  "45",    "https://share.example.org",       45 },
+        { "  http://127.0.0.1:8080/ ",  "0",     "http://127.0.0.1:8080",           20 },
+        { "https://h.example/base//",   "-3",    "https://h.example/base",          20 },
+        { "https://h.example",          "soon",  "https://h.example",               20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        if (c.address != nullptr)
+            settings.setValue ("PresetSharingAddress", c.address);
+        if (c.timeout != nullptr)
+            settings.setValue ("PresetSharingTimeout", c.timeout);
+
+        const PresetSharingService service (&settings);
+        EXPECT_EQ (service.getAddress(), c.usedAddress);
+        EXPECT_EQ (service.getTimeoutSeconds(), c.usedTimeout);
+        EXPECT_EQ (service.getUploadUrl().toString (false), juce::String (c.usedAddress) + "/Sorvanta/upload/upload.php");
+        EXPECT_EQ (service.getDownloadLink ("A-1Jan2025.syx"), juce::String (c.usedAddress) + "/Sorvanta/upload/A-1Jan2025.syx");
+    }
+
+    EXPECT_EQ (PresetSharingService (nullptr).getAddress(), "https://www.zelk.example");
+}
+
+//==============================================================================
+/** Sharing against our own service on 127.0.0.1. */
+class SharingPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! LocalSharingService::isPhpAvailable())
+            GTEST_SKIP() << "php is not installed, so there is no local sharing service to test against "
+                            "(scripts/install-deps.sh installs php-cli)";
+
+        presetFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("sorvanta-sharing-presets-" + juce::Uuid().toString());
+        presetFolder.createDirectory();
+        temporary = std::make_unique<ScopedTemporaryFolder>();
+    }
+
+    void TearDown() override
+    {
+        sharer.reset();
+        service.reset();
+        temporary.reset();
+        presetFolder.deleteRecursively();
+    }
+
+    void startService (const LocalSharingService::Options& options = LocalSharingService::Options(), int timeoutSeconds = 10)
+    {
+        service = std::make_unique<LocalSharingService> (options);
+        ASSERT_TRUE (service->isRunning()) << "the local sharing service did not start";
+        settings.setValue ("PresetSharingAddress", service->getAddress());
+        settings.setValue ("PresetSharingTimeout", timeoutSeconds);
+        sharer = std::make_unique<PresetSharer> (&settings);
+        sharer->setBounds (0, 0, 200, 20);
+        sharer->onSharingChanged = [this] (bool sharing) { sharingChanges.add (sharing); };
+    }
+
+    juce::File makePreset (const juce::String& fileName, int seed)
+    {
+        const auto file = presetFolder.getChildFile (fileName);
+        file.replaceWithData (presetBytes (seed).getData(), 381);
+        return file;
+    }
+
+    /** Shares and waits until the share has ended. */
+    void shareAndWait (const juce::Array<juce::File>& files, int timeoutMs = 20000)
+    {
+        ASSERT_TRUE (sharer->share (files));
+        ASSERT_TRUE (waitFor ([this] { return ! sharer->isSharing(); }, timeoutMs)) << "the share did not end";
+    }
+
+    juce::MemoryBlock download (const juce::String& link) const
+    {
+        juce::MemoryBlock bytes;
+        juce::URL (link).readEntireBinaryStream (bytes);
+        return bytes;
+    }
+
+    juce::File presetFolder;
+    std::unique_ptr<ScopedTemporaryFolder> temporary;
+    std::unique_ptr<LocalSharingService> service;
+    juce::PropertySet settings;
+    std::unique_ptr<PresetSharer> sharer;
+    juce::Array<bool> sharingChanges;
+    MailRecorder mails;
+    AlertRecorder alerts;
+};
+
+TEST_F (SharingPresets, TwoPresetsArriveByteForByteAndTheMailLinksToBoth)
+{
+    startService();
+    const auto bass = makePreset ("My Bass 2.syx", 1);
+    const auto lead = makePreset ("Lead. #1 & Pad.v2.syx", 2);
+
+    // The rows' order, which need not be the folder's.
+    shareAndWait ({ lead, bass });
+
+    const auto date = todaysText();
+    const juce::String leadName ("Lead__1__Pad_v2-" + date + ".syx");
+    const juce::String bassName ("My_Bass_2-" + date + ".syx");
+
+    EXPECT_EQ (service->getStoredNames(), juce::StringArray (leadName, bassName));
+    EXPECT_TRUE (service->getLog().contains ("received " + leadName + " text/plain"));
+
+    for (const auto& [name, seed] : { std::pair { leadName, 2 }, std::pair { bassName, 1 } })
+    {
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (service->getUploadFolder().getChildFile (name).loadFileAsData (stored));
+        EXPECT_EQ (stored, presetBytes (seed)) << name;
+    }
+
+    ASSERT_EQ (mails.links.size(), 1u);
+    const auto& mail = mails.links[0];
+    EXPECT_TRUE (mail.toString (false).startsWith ("mailto:"));
+    EXPECT_EQ (mail.getParameterNames(), juce::StringArray ({ "subject", "body" }));
+    EXPECT_EQ (mail.getParameterValues()[0], "Zelk Sorvanta - Share preset");
+
+    const auto leadLink = service->getAddress() + "/Sorvanta/upload/" + leadName;
+    const auto bassLink = service->getAddress() + "/Sorvanta/upload/" + bassName;
+    EXPECT_EQ (mail.getParameterValues()[1], introduction + leadLink + "\n\n" + bassLink + "\n\n");
+
+    // What the recipient downloads is the preset.
+    EXPECT_EQ (download (leadLink), presetBytes (2));
+    EXPECT_EQ (download (bassLink), presetBytes (1));
+
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+    EXPECT_EQ (sharingChanges, juce::Array<bool> ({ true, false }));
+    EXPECT_FALSE (sharer->isVisible());
+}
+
+TEST_F (SharingPresets, NoSelectionDoesNothing)
+{
+    startService();
+
+    EXPECT_FALSE (sharer->share ({}));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_FALSE (sharer->isSharing());
+    EXPECT_FALSE (sharer->isVisible());
+    EXPECT_TRUE (sharingChanges.isEmpty());
+    EXPECT_TRUE (mails.links.empty());
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_TRUE (service->getLog().isEmpty());
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, ServiceStoppedGivesTheAlertAndNoMail)
+{
+    startService();
+    service->stop();
+
+    shareAndWait ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) });
+
+    EXPECT_TRUE (mails.links.empty());
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    const auto alert = alerts.getAlerts()[0];
+    EXPECT_EQ (alert.title, "Error");
+    EXPECT_TRUE (alert.message.startsWith (failureStart)) << alert.message;
+    EXPECT_TRUE (alert.message.contains ("Bass: the service could not be reached")) << alert.message;
+    EXPECT_TRUE (alert.message.endsWith ("Pad: not tried after the failure above")) << alert.message;
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, AnErrorPageIsAFailureNamingThatPreset)
+{
+    startService ({ 0, { "Second" } });
+
+    shareAndWait ({ makePreset ("First.syx", 1), makePreset ("Second.syx", 2), makePreset ("Third.syx", 3) });
+
+    EXPECT_TRUE (mails.links.empty()) << "a mail would link to a preset that never arrived";
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    const auto message = alerts.getAlerts()[0].message;
+    EXPECT_TRUE (message.startsWith (failureStart)) << message;
+    EXPECT_TRUE (message.contains ("Second: the service answered with error 500")) << message;
+    EXPECT_FALSE (message.contains ("First")) << message;
+    EXPECT_FALSE (message.contains ("Third")) << message;
+
+    // The service answered, so the others were still tried.
+    const auto date = todaysText();
+    EXPECT_EQ (service->getStoredNames(), juce::StringArray ("First-" + date + ".syx", "Third-" + date + ".syx"));
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, APresetThatCannotBeCopiedIsReportedNotUploaded)
+{
+    struct Case { const char* what; bool removePreset; bool blockTemporaryFolder; };
+    const Case cases[] = {
+        { "preset file gone since it was listed", true,  false },
+        { "temporary folder cannot hold copies",  false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startService();
+        mails.links.clear();
+        const auto gone = makePreset ("Gone.syx", 1);
+        const auto kept = makePreset ("Kept.syx", 2);
+        if (c.removePreset)
+            gone.deleteFile();
+
+        // A file where the temporary folder should be: no folder can be made in it.
+        const auto blocker = temporary->folder.getSiblingFile ("sorvanta-sharing-blocker-" + juce::Uuid().toString());
+        if (c.blockTemporaryFolder)
+        {
+            blocker.replaceWithText ("not a folder");
+            ::setenv ("TMPDIR", blocker.getFullPathName().toRawUTF8(), 1);
+        }
+
+        const auto alertsBefore = alerts.getAlerts().size();
+        shareAndWait ({ gone, kept });
+        ::setenv ("TMPDIR", temporary->folder.getFullPathName().toRawUTF8(), 1);
+        blocker.deleteFile();
+
+        EXPECT_TRUE (mails.links.empty());
+        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
+        const auto message = alerts.getAlerts().back().message;
+        EXPECT_TRUE (message.contains ("Gone: the preset file could not be read")) << message;
+        EXPECT_FALSE (service->getLog().joinIntoString ("\n").contains ("Gone")) << "a missing file was uploaded";
+        EXPECT_EQ (message.contains ("Kept"), c.blockTemporaryFolder) << message;
+        EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+    }
+}
+
+TEST_F (SharingPresets, TheWindowStaysResponsiveDuringASlowUpload)
+{
+    startService ({ 1500, {} });
+    const auto preset = makePreset ("Slow Pad.syx", 1);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (sharer->share ({ preset }));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 200.0) << "share() waited for the upload";
+
+    EXPECT_TRUE (sharer->isVisible());
+    EXPECT_EQ (sharer->getStatusText(), "Sharing preset 1 of 1");
+    EXPECT_FALSE (sharer->share ({ preset })) << "a second share started while one was running";
+
+    // The message loop keeps turning: the longest pause between two of its
+    // turns stays short while the service takes its time.
+    double longestPause = 0.0, last = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waitFor ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longestPause = juce::jmax (longestPause, now - last);
+        last = now;
+        return ! sharer->isSharing();
+    }, 15000));
+
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1400.0);
+    EXPECT_LT (longestPause, 250.0);
+    EXPECT_EQ (mails.links.size(), 1u);
+    EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
+TEST_F (SharingPresets, AServiceSlowerThanTheTimeOutIsAFailure)
+{
+    startService ({ 6000, {} }, 1);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    shareAndWait ({ makePreset ("Patient Lead.syx", 1) });
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4500.0) << "the time-out did not apply";
+    EXPECT_TRUE (mails.links.empty());
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    const auto message = alerts.getAlerts()[0].message;
+    EXPECT_TRUE (message.startsWith (failureStart)) << message;
+    EXPECT_TRUE (message.endsWith ("Patient Lead: the service did not answer within 1 second")) << message;
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, ClosingThePageMidUploadStopsCleanly)
+{
+    startService ({ 8000, {} });
+    ASSERT_TRUE (sharer->share ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) }));
+
+    // Wait until the service holds the first upload, unanswered.
+    ASSERT_TRUE (waitFor ([this] { return service->getLog().size() == 1; }));
+    EXPECT_NE (temporary->everythingInside(), "") << "the copy being uploaded should exist";
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    sharer.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2500.0) << "closing waited for the service";
+
+    // Nothing is reported afterwards, and nothing is left behind.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (sharingChanges, juce::Array<bool> ({ true }));
+    EXPECT_TRUE (mails.links.empty());
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, ClosingAtAnyMomentLeavesNoCopyAndNoReport)
+{
+    // Closes the page at random moments of a share, from before the thread
+    // runs to after the answer; run under ThreadSanitizer it checks the
+    // hand-over between the closing window and the upload.
+    startService();
+    juce::Random random (13);
+    const auto preset = makePreset ("Bass.syx", 1);
+    size_t finishedRounds = 0;
+
+    for (int round = 0; round < 40; ++round)
+    {
+        PresetSharer closing (&settings);
+        bool finished = false;
+        closing.onSharingChanged = [&] (bool sharing) { finished = finished || ! sharing; };
+        ASSERT_TRUE (closing.share ({ preset, preset }));
+
+        const auto closeAfter = juce::Time::getMillisecondCounter() + (juce::uint32) random.nextInt (40);
+        while (juce::Time::getMillisecondCounter() < closeAfter && closing.isSharing())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        finishedRounds += finished ? 1 : 0;
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (mails.links.size(), finishedRounds) << "a closed share still opened a mail";
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}

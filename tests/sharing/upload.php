@@ -1,0 +1,56 @@
+<?php
+// A stand-in for the preset-sharing service, for tests only. PHP's built-in
+// server runs it as <root>/Sorvanta/upload/upload.php; it stores the posted
+// form field "userfile" beside itself, where the server serves it back.
+//
+// Modes, from the environment of the server:
+//   SHARING_DELAY_MS   wait this long before answering
+//   SHARING_FAIL       comma-separated texts: an upload whose name contains
+//                      one of them is answered with an error page (500)
+//
+// Every request is logged to uploads.log beside this script, one line each:
+// "received <name> <content type>" when it arrives, then "stored <name>" or
+// "refused <name>".
+
+function logLine(string $line): void
+{
+    file_put_contents(__DIR__ . '/uploads.log', $line . "\n", FILE_APPEND | LOCK_EX);
+}
+
+$file = $_FILES['userfile'] ?? null;
+
+if ($file === null || $file['error'] !== UPLOAD_ERR_OK) {
+    logLine('refused (no userfile)');
+    http_response_code(400);
+    echo "<html><body>No file</body></html>";
+    exit;
+}
+
+$name = basename($file['name']);
+logLine('received ' . $name . ' ' . $file['type']);
+
+$delay = intval(getenv('SHARING_DELAY_MS') ?: '0');
+if ($delay > 0) {
+    usleep($delay * 1000);
+}
+
+$failing = array_filter(explode(',', getenv('SHARING_FAIL') ?: ''));
+foreach ($failing as $text) {
+    if (str_contains($name, $text)) {
+        logLine('refused ' . $name);
+        http_response_code(500);
+        echo "<html><body>Internal Server Error</body></html>";
+        exit;
+    }
+}
+
+// Never store something the server would run.
+if ($name === '' || $name === 'upload.php' || preg_match('/\.(php|phtml|phar)$/i', $name)) {
+    logLine('refused ' . $name);
+    http_response_code(400);
+    exit;
+}
+
+move_uploaded_file($file['tmp_name'], __DIR__ . '/' . $name);
+logLine('stored ' . $name);
+echo "Uploaded " . $name;
