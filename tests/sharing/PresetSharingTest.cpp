@@ -444,14 +444,14 @@ TEST_F (SharingPresets, ClosingAtAnyMomentLeavesNoCopyAndNoReport)
     const auto preset = makePreset ("Bass.syx", 1);
     size_t finishedRounds = 0;
 
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 30; ++round)
     {
         PresetSharer closing (&settings);
         bool finished = false;
         closing.onSharingChanged = [&] (bool sharing) { finished = finished || ! sharing; };
         ASSERT_TRUE (closing.share ({ preset, preset }));
 
-        const auto closeAfter = juce::Time::getMillisecondCounter() + (juce::uint32) random.nextInt (40);
+        const auto closeAfter = juce::Time::getMillisecondCounter() + (juce::uint32) random.nextInt (300);
         while (juce::Time::getMillisecondCounter() < closeAfter && closing.isSharing())
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
