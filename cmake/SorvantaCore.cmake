@@ -77,3 +77,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/PresetSharer.cpp
     librarian/PresetSharingService.cpp
     librarian/SharedPresetName.cpp)
+
+# The librarian's building blocks: drop-taking tables, looks, the category file and its editor.
+target_sources(SorvantaCore PRIVATE
+    librarian/DragAndDropTableListBox.cpp)

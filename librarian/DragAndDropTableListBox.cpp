@@ -1,0 +1,122 @@
+#include "librarian/DragAndDropTableListBox.h"
+
+DragAndDropTableListBox::DragAndDropTableListBox() : juce::TableListBox ({}, nullptr)
+{
+}
+
+DragAndDropTableListBox::~DragAndDropTableListBox() = default;
+
+DragAndDropTableListBoxModel* DragAndDropTableListBox::dragModel() const
+{
+    return dynamic_cast<DragAndDropTableListBoxModel*> (getModel());
+}
+
+int DragAndDropTableListBox::rowAt (juce::Point<int> position) const
+{
+    return getRowContainingPosition (position.x, position.y);
+}
+
+bool DragAndDropTableListBox::isInterestedInDragSource (const SourceDetails&)
+{
+    return true;
+}
+
+bool DragAndDropTableListBox::shouldDrawDragImageWhenOver()
+{
+    return true;
+}
+
+void DragAndDropTableListBox::itemDragEnter (const SourceDetails& details)
+{
+    const auto row = rowAt (details.localPosition);
+    if (auto* model = dragModel())
+    {
+        model->itemDragEnter (details, row);
+        model->isDragging = true;
+        model->dragRow = row;
+    }
+    repaint();
+}
+
+void DragAndDropTableListBox::itemDragMove (const SourceDetails& details)
+{
+    const auto row = rowAt (details.localPosition);
+    if (auto* model = dragModel())
+    {
+        model->itemDragMove (details, row);
+        model->isDragging = true;
+
+        // Moves within one row change nothing the owner draws.
+        if (row != model->dragRow)
+        {
+            model->dragRow = row;
+            repaint();
+        }
+    }
+}
+
+void DragAndDropTableListBox::itemDragExit (const SourceDetails& details)
+{
+    if (auto* model = dragModel())
+    {
+        model->itemDragExit (details, 0);
+        model->isDragging = false;
+        model->dragRow = -1;
+    }
+    repaint();
+}
+
+void DragAndDropTableListBox::itemDropped (const SourceDetails& details)
+{
+    const auto row = rowAt (details.localPosition);
+    if (auto* model = dragModel())
+    {
+        // Cleared first, so the owner's drop handling already paints no highlight.
+        model->isDragging = false;
+        model->dragRow = -1;
+        model->itemDropped (details, row);
+    }
+    repaint();
+}
+
+bool DragAndDropTableListBox::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.isEmpty() || ! juce::File::isAbsolutePath (files[0]))
+        return false;
+
+    return juce::File (files[0]).hasFileExtension ("syx");
+}
+
+void DragAndDropTableListBox::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    if (auto* model = dragModel())
+    {
+        model->fileDragEnter (files, x, y);
+        model->isDragging = true;
+    }
+    repaint();
+}
+
+void DragAndDropTableListBox::fileDragMove (const juce::StringArray&, int, int)
+{
+}
+
+void DragAndDropTableListBox::fileDragExit (const juce::StringArray& files)
+{
+    if (auto* model = dragModel())
+    {
+        model->fileDragExit (files);
+        model->isDragging = false;
+    }
+    repaint();
+}
+
+void DragAndDropTableListBox::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    if (auto* model = dragModel())
+    {
+        model->filesDropped (files, x, y);
+        model->isDragging = false;
+    }
+    repaint();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "librarian/DragAndDropTableListBoxModel.h"
+
+/** A table list box that takes drops: items dragged inside the editor and
+    preset files dragged in from the desktop. It draws nothing of its own; it
+    forwards every drag event, with the row under the pointer, to its model
+    (a DragAndDropTableListBoxModel), keeps the model's drag state and
+    repaints so that the owner can redraw its highlight. */
+class DragAndDropTableListBox : public juce::TableListBox,
+                                public juce::DragAndDropTarget,
+                                public juce::FileDragAndDropTarget
+{
+public:
+    DragAndDropTableListBox();
+    ~DragAndDropTableListBox() override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool shouldDrawDragImageWhenOver() override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+
+    /** Only preset files: the first dragged file decides, by its extension. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+private:
+    DragAndDropTableListBoxModel* dragModel() const;
+    int rowAt (juce::Point<int> position) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragAndDropTableListBox)
+};
