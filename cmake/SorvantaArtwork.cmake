@@ -8,6 +8,7 @@ add_executable(SorvantaArtworkGenerator
     tools/PanelPainter.cpp)
 target_sources(SorvantaArtworkGenerator PRIVATE tools/PreferencesPagePainter.cpp)
 target_sources(SorvantaArtworkGenerator PRIVATE tools/ExtendedPagePainter.cpp tools/UnderTheHoodPagePainter.cpp)
+target_sources(SorvantaArtworkGenerator PRIVATE tools/LibrarianPagePainter.cpp)
 target_include_directories(SorvantaArtworkGenerator PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(SorvantaArtworkGenerator PRIVATE SorvantaJuce juce::juce_recommended_config_flags)
 
@@ -42,6 +43,11 @@ list(APPEND SORVANTA_ARTWORK_NAMES
 list(APPEND SORVANTA_ARTWORK_NAMES
     underthehoodpage_1_back pushbutton_square_off pushbutton_square_on
     linked_yellow_label switchsquaresmallOff switchsquaresmallOn arrow_up arrow_down)
+# The librarian's second up arrow shares the preferences arrow's file name, so
+# it must come after it: the resources call it arrowupOff_png2.
+list(APPEND SORVANTA_ARTWORK_NAMES
+    librarianpage_final librarianpage_back switchrectangleOff switchrectangleOn
+    x SliderCap BrowserFolder BrowserFolderSelected librarian/arrowupOff)
 set(SORVANTA_ARTWORK_FILES)
 foreach(name IN LISTS SORVANTA_ARTWORK_NAMES)
     list(APPEND SORVANTA_ARTWORK_FILES "${SORVANTA_ARTWORK_DIR}/${name}.png")

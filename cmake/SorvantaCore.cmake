@@ -80,4 +80,6 @@ target_sources(SorvantaCore PRIVATE
 
 # The librarian's building blocks: drop-taking tables, looks, the category file and its editor.
 target_sources(SorvantaCore PRIVATE
-    librarian/DragAndDropTableListBox.cpp)
+    librarian/DragAndDropTableListBox.cpp
+    librarian/ScrollBarLookAndFeel.cpp
+    librarian/FileBrowserRowLookAndFeel.cpp)

@@ -17,6 +17,10 @@ public:
     void fadeInAndShow();
     void fadeOutAndHide();
 
+    /** The page's two pictures: its ground, and the printing over it. Both
+        cover the whole window; the page shows them from row 76 down. */
+    juce::Image librarianpage_final_png, librarianpage_back_png;
+
 private:
     PluginAudioProcessor* processor;
 

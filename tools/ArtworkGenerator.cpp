@@ -6,6 +6,7 @@
 #include "tools/PreferencesPagePainter.h"
 #include "tools/ExtendedPagePainter.h"
 #include "tools/UnderTheHoodPagePainter.h"
+#include "tools/LibrarianPagePainter.h"
 
 #include <map>
 
@@ -195,6 +196,7 @@ std::vector<ArtworkGenerator::Picture> ArtworkGenerator::drawAll() const
     // The under-the-hood page copies the window background before the extended page prints on it.
     UnderTheHoodPagePainter (painter).addPictures (pictures);
     ExtendedPagePainter (painter).addPictures (pictures);
+    LibrarianPagePainter (painter).addPictures (pictures, editorBackground());
 
     return pictures;
 }
@@ -208,6 +210,7 @@ bool ArtworkGenerator::writeAll (const File& folder) const
     for (const auto& picture : drawAll())
     {
         const auto file = folder.getChildFile (picture.name + ".png");
+        file.getParentDirectory().createDirectory();   // a name may hold a folder
         file.deleteFile();
         FileOutputStream out (file);
         if (! out.openedOk() || ! png.writeImageToStream (picture.image, out))
