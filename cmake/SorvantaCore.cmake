@@ -82,4 +82,6 @@ target_sources(SorvantaCore PRIVATE
 target_sources(SorvantaCore PRIVATE
     librarian/DragAndDropTableListBox.cpp
     librarian/ScrollBarLookAndFeel.cpp
-    librarian/FileBrowserRowLookAndFeel.cpp)
+    librarian/FileBrowserRowLookAndFeel.cpp
+    librarian/CategoryFile.cpp
+    librarian/CategoriesEditor.cpp)

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+#include <BinaryData.h>
+
+#include "librarian/CategoriesEditor.h"
+#include "tests/TestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+    struct CategoryFolder : ::testing::Test
+    {
+        juce::File folder = juce::File::createTempFile ("categories");
+        juce::File file = folder.getChildFile ("PresetCategories.xml");
+
+        CategoryFolder()
+        {
+            folder.createDirectory();
+            file.replaceWithData (BinaryData::PresetCategories_xml, (size_t) BinaryData::PresetCategories_xmlSize);
+        }
+
+        ~CategoryFolder() override { folder.deleteRecursively(); }
+
+        void write (const juce::String& elements)
+        {
+            file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CATEGORY>\r\n" + elements
+                                  + "\r\n</CATEGORY>\r\n");
+        }
+
+        std::unique_ptr<juce::XmlElement> parsedFile() const { return juce::XmlDocument::parse (file); }
+    };
+
+    /** A full disk, as root sees it: the file-size limit stops every write. */
+    struct ScopedFullDisk
+    {
+        ScopedFullDisk()
+        {
+            getrlimit (RLIMIT_FSIZE, &saved);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            auto tight = saved;
+            tight.rlim_cur = 100;
+            setrlimit (RLIMIT_FSIZE, &tight);
+        }
+        ~ScopedFullDisk()
+        {
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+        struct rlimit saved {};
+        void (*previousHandler) (int) = nullptr;
+    };
+
+    /** What the user does: finish editing a row's name with Return. */
+    void editRow (CategoriesEditor& editor, int row, const juce::String& text)
+    {
+        auto* cell = dynamic_cast<CategoriesEditor::LabelCustomComponent*> (editor.table.getCellComponent (1, row));
+        ASSERT_NE (cell, nullptr) << "row " << row << " has no cell";
+        cell->label.showEditor();
+        auto* textEditor = cell->label.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr);
+        textEditor->setText (text, false);
+        cell->label.hideEditor (false);
+    }
+
+    juce::String shownName (CategoriesEditor& editor, int row)
+    {
+        if (auto* cell = dynamic_cast<CategoriesEditor::LabelCustomComponent*> (editor.table.getCellComponent (1, row)))
+            return cell->label.getText();
+        return "(no cell)";
+    }
+}
+
+//==============================================================================
+TEST_F (CategoryFolder, TheShippedFileReadsAsThirtyTwoNamedCategoriesWithDigitTags)
+{
+    const CategoryFile categories (file);
+    ASSERT_TRUE (categories.isLoaded());
+    ASSERT_EQ (categories.getNumCategories(), 32);
+
+    const struct { int number; const char* name; } names[] = {
+        { 0, "Keys" }, { 4, "Soft Lead" }, { 17, "FX" }, { 31, "User14" }, { 32, "" }, { 200, "" }, { -1, "" },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (categories.getName (n.number), n.name) << n.number;
+
+    EXPECT_EQ (categories.getTag (0), "1");
+    EXPECT_EQ (categories.getTag (31), "32");
+    EXPECT_EQ (categories.getNames().size(), 32);
+}
+
+TEST_F (CategoryFolder, ANameIsReadOnlyFromAnAttributeSpelledExactlyName)
+{
+    write ("  <1 name=\"lower\" Name=\"Upper\"/>\r\n  <2 NAME=\"Shouting\"/>\r\n  <3/>\r\n  <4 Name=\"\"/>");
+    const CategoryFile categories (file);
+    ASSERT_EQ (categories.getNumCategories(), 4);
+    EXPECT_EQ (categories.getName (0), "Upper");
+    EXPECT_EQ (categories.getName (1), "");
+    EXPECT_EQ (categories.getName (2), "");
+    EXPECT_EQ (categories.getName (3), "");
+}
+
+TEST_F (CategoryFolder, AMissingOrUnreadableFileHasNoCategories)
+{
+    for (auto content : { "", "not xml at all", "<CATEGORY><1 Name=\"Keys\"" })
+    {
+        SCOPED_TRACE (content);
+        file.replaceWithText (content);
+        CategoriesEditor editor (file);
+        EXPECT_FALSE (editor.categories.isLoaded());
+        EXPECT_EQ (editor.getNumRows(), 0);
+    }
+
+    file.deleteFile();
+    CategoriesEditor editor (file);
+    EXPECT_EQ (editor.getNumRows(), 0);
+}
+
+TEST_F (CategoryFolder, ARenameChangesOnlyThatNameAndKeepsEveryOtherAttributeAndElement)
+{
+    write ("  <1 Name=\"Keys\"/>\r\n  <2 Colour=\"red\" Name=\"Organs\" Id=\"x\"/>\r\n  <3 Colour=\"blue\"/>\r\n  <4 name=\"kept\"/>");
+    CategoryFile categories (file);
+
+    ASSERT_EQ (categories.rename (1, "Pipes"), CategoryFile::RenameResult::renamed);
+    ASSERT_EQ (categories.rename (2, "Blue"), CategoryFile::RenameResult::renamed);
+    ASSERT_EQ (categories.rename (3, "Added"), CategoryFile::RenameResult::renamed);
+    EXPECT_EQ (categories.rename (4, "Nowhere"), CategoryFile::RenameResult::noSuchCategory);
+    EXPECT_EQ (categories.rename (-1, "Nowhere"), CategoryFile::RenameResult::noSuchCategory);
+
+    const auto root = parsedFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "CATEGORY");
+    ASSERT_EQ (root->getNumChildElements(), 4);
+
+    const struct { const char* tag; juce::StringArray attributes; } expected[] = {
+        { "1", { "Name", "Keys" } },
+        { "2", { "Colour", "red", "Name", "Pipes", "Id", "x" } },
+        { "3", { "Colour", "blue", "Name", "Blue" } },           // added after the others
+        { "4", { "name", "kept", "Name", "Added" } },
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto* e = root->getChildElement (i);
+        EXPECT_EQ (e->getTagName(), expected[i].tag);
+        juce::StringArray attributes;
+        for (int a = 0; a < e->getNumAttributes(); ++a)
+            attributes.add (e->getAttributeName (a)), attributes.add (e->getAttributeValue (a));
+        EXPECT_EQ (attributes, expected[i].attributes) << "element " << i;
+    }
+
+    // The shipped file: one rename leaves the other 31 names as they were.
+    file.replaceWithData (BinaryData::PresetCategories_xml, (size_t) BinaryData::PresetCategories_xmlSize);
+    const CategoryFile shipped (file);
+    auto names = shipped.getNames();
+    CategoryFile renamer (file);
+    ASSERT_EQ (renamer.rename (9, "Growl"), CategoryFile::RenameResult::renamed);
+    names.set (9, "Growl");
+    EXPECT_EQ (CategoryFile (file).getNames(), names);
+}
+
+TEST_F (CategoryFolder, NamesWithCharactersXmlMustEscapeAreWrittenEscapedAndReadBackUnchanged)
+{
+    const juce::String names[] = {
+        "Drums & Bass", "<Lead>", "\"Quoted\"", "It's", "a &amp; b", "50% > 40%",
+        juce::String::fromUTF8 ("Ünïcødé Pad ♪"), "Tab\there", "Two\nlines", "  spaced  ", "",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        CategoryFile categories (file);
+        ASSERT_EQ (categories.rename (5, name), CategoryFile::RenameResult::renamed);
+        EXPECT_EQ (CategoryFile (file).getName (5), name);
+        EXPECT_EQ (CategoryFile (file).getNumCategories(), 32);
+
+        // Inside the attribute nothing is left raw that would end or break it:
+        // every ampersand begins an entity.
+        const auto text = file.loadFileAsString();
+        const auto start = text.indexOf ("<6 ");
+        const auto element = text.substring (start, text.indexOf (start, "/>"));
+        auto value = element.fromFirstOccurrenceOf ("Name=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        for (auto entity : { "&amp;", "&lt;", "&gt;", "&quot;" })
+            value = value.replace (entity, "");
+        while (value.contains ("&#"))
+            value = value.upToFirstOccurrenceOf ("&#", false, false) + value.fromFirstOccurrenceOf ("&#", false, false)
+                                                                          .fromFirstOccurrenceOf (";", false, false);
+        EXPECT_FALSE (value.containsAnyOf ("<>\"&\n\t"))
+            << element;
+    }
+}
+
+TEST_F (CategoryFolder, ARenameKeepsARenameMadeMeanwhileByAnotherWindow)
+{
+    CategoryFile mine (file);
+    CategoryFile theirs (file);
+    ASSERT_EQ (theirs.rename (0, "Pianos"), CategoryFile::RenameResult::renamed);
+    ASSERT_EQ (mine.rename (1, "Pipes"), CategoryFile::RenameResult::renamed);
+
+    const CategoryFile now (file);
+    EXPECT_EQ (now.getName (0), "Pianos");
+    EXPECT_EQ (now.getName (1), "Pipes");
+}
+
+//==============================================================================
+TEST_F (CategoryFolder, EditingARowRenamesItsCategoryInTheFileAndTellsTheOwner)
+{
+    CategoriesEditor editor (file);
+    int changes = 0;
+    editor.onCategoriesChanged = [&] { ++changes; };
+    editor.setBounds (290, 89, 320, 444);
+    ASSERT_EQ (editor.getNumRows(), 32);
+    EXPECT_EQ (shownName (editor, 3), "Bells");
+
+    editRow (editor, 3, "Chimes & Bells");
+
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (CategoryFile (file).getName (3), "Chimes & Bells");
+    EXPECT_EQ (shownName (editor, 3), "Chimes & Bells");
+    EXPECT_EQ (shownName (editor, 4), "Soft Lead");
+
+    // Unchanged text: the label reports no edit, so nothing is written.
+    const auto written = file.getLastModificationTime();
+    editRow (editor, 4, "Soft Lead");
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (file.getLastModificationTime(), written);
+}
+
+TEST_F (CategoryFolder, ARowWhoseTagNamesNoCategoryChangesNothingButStillRereads)
+{
+    write ("  <1 Name=\"Keys\"/>\r\n  <abc Name=\"Odd\"/>\r\n  <9 Name=\"Far\"/>");
+    const auto before = file.loadFileAsString();
+
+    CategoriesEditor editor (file);
+    int changes = 0;
+    editor.onCategoriesChanged = [&] { ++changes; };
+    editor.setBounds (0, 0, 320, 444);
+    ASSERT_EQ (editor.getNumRows(), 3);
+    EXPECT_EQ (editor.table.getCellComponent (2, 0), nullptr);   // one column only
+
+    editRow (editor, 1, "Renamed");   // tag "abc" is no number
+    editRow (editor, 2, "Renamed");   // tag 9 is past the last category
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (shownName (editor, 1), "Odd");
+    EXPECT_EQ (shownName (editor, 2), "Far");
+}
+
+TEST_F (CategoryFolder, AFailedWriteIsReportedAndTheRowShowsTheStoredNameAgain)
+{
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+
+    CategoriesEditor editor (file);
+    int changes = 0;
+    editor.onCategoriesChanged = [&] { ++changes; };
+    editor.setBounds (0, 0, 320, 444);
+
+    AlertRecorder alerts;
+    {
+        ScopedFullDisk full;
+        editRow (editor, 2, "Violins");
+    }
+
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't save the category name");
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains (file.getFullPathName()));
+
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);   // no temporary left behind
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (shownName (editor, 2), "Strings");
+}
+
+TEST_F (CategoryFolder, DraggedRowsAreDescribedByTheirCategoryNumbersFromOne)
+{
+    CategoriesEditor editor (file);
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 0, 1 });
+    rows.addRange ({ 2, 5 });
+    EXPECT_EQ (editor.getDragSourceDescription (rows).toString(),
+               "CategoriesEditor:1 CategoriesEditor:3 CategoriesEditor:4 CategoriesEditor:5");
+    EXPECT_EQ (editor.getDragSourceDescription ({}).toString(), "");
+}
