@@ -67,27 +67,27 @@ void ScrollBarLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& ba
     if (thumbSize <= 16)
         return;
 
+    // Three pairs of grip lines across the bar, 4 pixels apart around the
+    // thumb's centre, from 0.2 to 0.8 of the bar's breadth.
+    const auto breadth = (float) ((isScrollbarVertical ? width : height) - 2);
+    const auto edge = (float) (isScrollbarVertical ? x : y);
+    const auto from = edge + 0.2f * breadth, to = edge + 0.8f * breadth;
+    const auto tint = isScrollbarVertical ? Colours::orange : Colours::violet;
+    const auto line = [&] (int at)
+    {
+        if (isScrollbarVertical)
+            g.drawHorizontalLine (at, from, to);
+        else
+            g.drawVerticalLine (at, from, to);
+    };
+
     const auto centre = thumbStartPosition + thumbSize / 2;
     for (int n = 3; n >= 1; --n)
     {
         const auto p = centre + (n - 2) * 4;
-        if (isScrollbarVertical)
-        {
-            const auto across = (float) (width - 2);
-            const auto from = (float) x + 0.2f * across, to = (float) x + 0.8f * across;
-            g.setColour (Colours::black.withAlpha (0.15f));
-            g.drawHorizontalLine (p, from, to);
-            g.setColour (Colours::orange.withAlpha (0.15f));
-            g.drawHorizontalLine (p - 1, from, to);
-        }
-        else
-        {
-            const auto across = (float) (height - 2);
-            const auto from = (float) y + 0.2f * across, to = (float) y + 0.8f * across;
-            g.setColour (Colours::black.withAlpha (0.15f));
-            g.drawVerticalLine (p, from, to);
-            g.setColour (Colours::violet.withAlpha (0.15f));
-            g.drawVerticalLine (p - 1, from, to);
-        }
+        g.setColour (Colours::black.withAlpha (0.15f));
+        line (p);
+        g.setColour (tint.withAlpha (0.15f));
+        line (p - 1);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/MainPageLayout.h"
+#include "librarian/LibrarianPageLayout.h"
 #include "model/ParametersManager.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -131,4 +132,132 @@ TEST (ArtworkLayout, TopBarTableNamesEachChildOnce)
     for (const auto& c : EditorLayout::children)
         EXPECT_TRUE (names.insert (c.name).second) << c.name;
     EXPECT_EQ (EditorLayout::numChildren, 21);
+}
+
+//==============================================================================
+// The librarian page's pictures.
+namespace
+{
+    bool differ (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    }
+
+    /** Bounds of the clearly visible pixels within `area`. */
+    juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> ink;
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 128 && image.getPixelAt (x, y).getBrightness() > 0.4f)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        return ink;
+    }
+
+    using namespace LibrarianPageLayout;
+
+    juce::Rectangle<int> inPicture (int x, int y, int width, int height) { return { x, y + pageY, width, height }; }
+    juce::Rectangle<int> inPicture (const Child& c) { return inPicture (c.x, c.y, c.width, c.height); }
+}
+
+TEST (LibrarianArtwork, EveryPictureThePageAndItsPartsUseHasItsSize)
+{
+    const struct { const char* name; int width, height; } pictures[] = {
+        { "librarianpage_final_png", 880, 620 }, { "librarianpage_back_png", 880, 620 },
+        { "switchrectangleOff_png", 62, 32 }, { "switchrectangleOn_png", 62, 32 },
+        { "x_png", 11, 11 },
+        { "arrowdownOff_png", 10, 8 }, { "arrowupOff_png", 10, 8 }, { "arrowupOff_png2", 10, 8 },
+        { "SliderCap_png", 18, 38 },
+        { "BrowserFolder_png", 29, 23 }, { "BrowserFolderSelected_png", 29, 23 },
+    };
+
+    for (const auto& p : pictures)
+    {
+        const auto image = decode (p.name);
+        ASSERT_TRUE (image.isValid()) << p.name;
+        EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (p.width, p.height)) << p.name;
+    }
+
+    EXPECT_TRUE (differ (decode ("switchrectangleOff_png"), decode ("switchrectangleOn_png")));
+    EXPECT_TRUE (differ (decode ("BrowserFolder_png"), decode ("BrowserFolderSelected_png")));
+    EXPECT_TRUE (differ (decode ("arrowdownOff_png"), decode ("arrowupOff_png2")));   // the sort arrow shows its direction
+}
+
+TEST (LibrarianArtwork, TheGroundCoversThePageAndThePrintingLeavesTheListsClear)
+{
+    const auto ground = decode ("librarianpage_final_png");
+    const auto printing = decode ("librarianpage_back_png");
+    ASSERT_TRUE (ground.isValid() && printing.isValid());
+
+    for (int y = pageY; y < pictureHeight; y += 7)
+        for (int x = 0; x < pictureWidth; x += 7)
+            ASSERT_EQ (ground.getPixelAt (x, y).getAlpha(), 255) << x << ", " << y;
+
+    // Rows of the lists are drawn on the ground; nothing printed may hide them.
+    for (const auto& c : children)
+    {
+        if (c.kind != Kind::list)
+            continue;
+        const auto rows = inPicture (c).reduced (3);
+        for (int y = rows.getY(); y < rows.getBottom(); ++y)
+            for (int x = rows.getX(); x < rows.getRight(); ++x)
+                ASSERT_EQ (printing.getPixelAt (x, y).getAlpha(), 0) << c.name << " at " << x << ", " << y;
+    }
+}
+
+TEST (LibrarianArtwork, EveryCaptionAndHeadingIsPrintedLegiblyWhereTheLayoutPutsIt)
+{
+    const auto printing = decode ("librarianpage_back_png");
+    ASSERT_TRUE (printing.isValid());
+
+    // Captions share one line above the row of controls; headings stand over
+    // the lists; column headings left of their sort arrows.
+    for (const auto& c : children)
+    {
+        if (c.caption.empty())
+            continue;
+        SCOPED_TRACE (std::string (c.name));
+
+        juce::Rectangle<int> area;
+        switch (c.kind)
+        {
+            case Kind::pushButton:
+            case Kind::checkBox:
+            case Kind::searchField:  area = inPicture (c.x + c.width / 2 - 40, 10, 80, 17); break;
+            case Kind::list:         area = inPicture (c.x, 60, c.width, 17); break;
+            case Kind::sortArrow:    area = inPicture (c.x - 130, 73, 126, 15); break;
+            case Kind::overlay:
+            case Kind::clearButton:
+            case Kind::hidden:       FAIL() << "no caption expected"; break;
+        }
+
+        const auto ink = inkBounds (printing, area);
+        ASSERT_FALSE (ink.isEmpty());
+        // Capital letters at least as tall as the other pages' captions
+        // (10 pixel type: about 7 pixels of ink).
+        EXPECT_GE (ink.getHeight(), 7);
+        EXPECT_GE (ink.getWidth(), 20);
+    }
+}
+
+TEST (LibrarianArtwork, TheLayoutNamesEachChildOnceAndMatchesThePicturesSizes)
+{
+    std::set<std::string_view> names;
+    for (const auto& c : children)
+    {
+        EXPECT_TRUE (names.insert (c.name).second) << c.name;
+        const auto onPage = juce::Rectangle<int> (pageWidth, pageHeight).contains (juce::Rectangle<int> (c.x, c.y, c.width, c.height));
+        EXPECT_EQ (onPage, c.kind != Kind::hidden) << c.name;
+
+        if (c.kind == Kind::pushButton)
+            EXPECT_EQ (juce::Rectangle<int> (c.width, c.height), juce::Rectangle<int> (62, 32)) << c.name;
+        if (c.kind == Kind::sortArrow)
+            EXPECT_EQ (juce::Rectangle<int> (c.width, c.height), juce::Rectangle<int> (10, 8)) << c.name;
+    }
+    EXPECT_EQ (names.size(), 17u);
 }

@@ -46,26 +46,32 @@ TEST (ScrollBarLook, OnlyAThumbLongerThanSixteenPixelsHasGripLinesFourPixelsApar
     bar.setColour (juce::ScrollBar::backgroundColourId, juce::Colours::black);
 
     constexpr int thumbStart = 20;
-    for (int thumbSize : { 16, 17, 40 })
-    {
-        SCOPED_TRACE (thumbSize);
-        auto image = blank (14, 100);
+    for (auto vertical : { true, false })
+        for (int thumbSize : { 16, 17, 40 })
         {
-            juce::Graphics g (image);
-            look.drawScrollbar (g, bar, 0, 0, 14, 100, true, thumbStart, thumbSize, false, false);
-        }
+            SCOPED_TRACE (juce::String (vertical ? "vertical " : "horizontal ") + juce::String (thumbSize));
+            auto image = vertical ? blank (14, 100) : blank (100, 14);
+            {
+                juce::Graphics g (image);
+                look.drawScrollbar (g, bar, 0, 0, image.getWidth(), image.getHeight(), vertical, thumbStart, thumbSize, false, false);
+            }
+            // Pixels along the bar at `along`, `across` pixels in from its edge.
+            const auto at = [&] (int along, int across)
+            {
+                return vertical ? image.getPixelAt (across, along) : image.getPixelAt (along, across);
+            };
 
-        const auto centre = thumbStart + thumbSize / 2;
-        const auto plain = image.getPixelAt (7, thumbStart + 2);   // thumb, away from any grip
-        const auto gripped = thumbSize > 16;
-        for (int p : { centre - 4, centre, centre + 4 })
-        {
-            EXPECT_EQ (image.getPixelAt (7, p) != plain, gripped) << "row " << p;
-            EXPECT_EQ (image.getPixelAt (7, p - 1) != plain, gripped) << "row " << p - 1;
+            const auto centre = thumbStart + thumbSize / 2;
+            const auto plain = at (thumbStart + 2, 7);   // thumb, away from any grip
+            const auto gripped = thumbSize > 16;
+            for (int p : { centre - 4, centre, centre + 4 })
+            {
+                EXPECT_EQ (at (p, 7) != plain, gripped) << "at " << p;
+                EXPECT_EQ (at (p - 1, 7) != plain, gripped) << "at " << p - 1;
+            }
+            EXPECT_EQ (at (centre + 2, 7), plain);                   // between two pairs
+            EXPECT_EQ (at (centre, 1), at (thumbStart + 2, 1));      // lines span 0.2 to 0.8 of the bar
         }
-        EXPECT_EQ (image.getPixelAt (7, centre + 2), plain);   // between two pairs
-        EXPECT_EQ (image.getPixelAt (1, centre), image.getPixelAt (1, thumbStart + 2));   // lines span 0.2 to 0.8 of the bar
-    }
 }
 
 TEST (ScrollBarLook, EndButtonsShowTheCapPictureAtTheOpacityOfTheirState)
