@@ -6,13 +6,30 @@ namespace
 {
     const juce::Identifier nameAttribute { "Name" };
 
+    // The tags are the category numbers ("1" to "32"), which XML does not
+    // allow as names. JUCE's reader takes them, but asserts on every one in
+    // a debug build; so in memory each such tag carries a letter prefix,
+    // added after reading and taken off again for writing.
+    const juce::String digitTagPrefix { "category-" };
+
+    juce::String withPrefixedDigitTags (juce::String text)
+    {
+        for (char digit = '0'; digit <= '9'; ++digit)
+            text = text.replace (juce::String ("<") + digit, "<" + digitTagPrefix + digit)
+                       .replace (juce::String ("</") + digit, "</" + digitTagPrefix + digit);
+        return text;
+    }
+
+    juce::String withDigitTags (const juce::String& text)
+    {
+        return text.replace ("<" + digitTagPrefix, "<").replace ("</" + digitTagPrefix, "</");
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     {
-        // JUCE's reader takes the digit-only tags ("1" to "32") that a strict
-        // XML reader would refuse.
         if (! file.existsAsFile())
             return {};
-        return juce::XmlDocument::parse (file);
+        return juce::XmlDocument::parse (withPrefixedDigitTags (file.loadFileAsString()));
     }
 }
 
@@ -55,7 +72,10 @@ juce::String CategoryFile::getName (int number) const
 juce::String CategoryFile::getTag (int position) const
 {
     if (auto* e = element (position))
-        return e->getTagName();
+    {
+        const auto tag = e->getTagName();
+        return tag.startsWith (digitTagPrefix) ? tag.substring (digitTagPrefix.length()) : tag;
+    }
     return {};
 }
 
@@ -73,7 +93,7 @@ juce::String CategoryFile::toFileText (const juce::XmlElement& document)
     format.dtd = {};
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
-    return document.toString (format);
+    return withDigitTags (document.toString (format));
 }
 
 CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String& newName)

@@ -50,10 +50,10 @@ public:
         write the file keeps its old content and the document here is the file's. */
     RenameResult rename (int number, const juce::String& newName);
 
+private:
     /** The document as written to disk: no DTD, UTF-8, lines wrapped at 60. */
     static juce::String toFileText (const juce::XmlElement& root);
 
-private:
     juce::XmlElement* element (int position) const;
 
     juce::File file;

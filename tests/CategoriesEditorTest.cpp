@@ -51,16 +51,13 @@ namespace
         void (*previousHandler) (int) = nullptr;
     };
 
-    /** What the user does: finish editing a row's name with Return. */
+    /** What the user's Return in a row's name editor ends in: the label takes
+        the text and tells its listeners when the text changed. */
     void editRow (CategoriesEditor& editor, int row, const juce::String& text)
     {
         auto* cell = dynamic_cast<CategoriesEditor::LabelCustomComponent*> (editor.table.getCellComponent (1, row));
         ASSERT_NE (cell, nullptr) << "row " << row << " has no cell";
-        cell->label.showEditor();
-        auto* textEditor = cell->label.getCurrentTextEditor();
-        ASSERT_NE (textEditor, nullptr);
-        textEditor->setText (text, false);
-        cell->label.hideEditor (false);
+        cell->label.setText (text, juce::sendNotificationSync);
     }
 
     juce::String shownName (CategoriesEditor& editor, int row)
