@@ -1,6 +1,8 @@
 #include "model/HostParameter.h"
 #include "model/PluginAudioProcessor.h"
 
+#include <cmath>
+
 HostParameter::HostParameter (PluginAudioProcessor& m, int i) : model (m), index (i) {}
 
 float HostParameter::getValue() const
@@ -50,5 +52,7 @@ float HostParameter::getValueForText (const juce::String& text) const
         }
     }
 
-    return juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+    // "nan" reads like any other text that is no number; "inf" saturates.
+    const auto value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
 }

@@ -1,5 +1,6 @@
 #include "model/ParametersManager.h"
 #include "model/CsvTree.h"
+#include "model/SaturatingCast.h"
 
 #include <cmath>
 #include <cstdio>
@@ -191,7 +192,7 @@ float ParametersManager::getHostValue (int index) const
 
 bool ParametersManager::setHostValue (int index, float hostValue)
 {
-    if (getRow (index) == nullptr)
+    if (getRow (index) == nullptr || std::isnan (hostValue))
         return false;
 
     values[(size_t) index].store (convertFrom01 (index, juce::jlimit (0.0f, 1.0f, hostValue)));
@@ -206,6 +207,9 @@ juce::String ParametersManager::getParameterName (int index) const
 
 juce::String ParametersManager::formatNumber (double value, int decimals)
 {
+    if (std::isnan (value))
+        return {};
+
     if (decimals <= 0)
     {
         char buffer[64];
@@ -213,9 +217,11 @@ juce::String ParametersManager::formatNumber (double value, int decimals)
         return buffer;
     }
 
+    // Beyond what a long long holds in units of the last digit, the text
+    // saturates instead of converting out of range.
     decimals = juce::jmin (decimals, 6);
     const double scale = std::pow (10.0, decimals);
-    const auto magnitude = (long long) std::floor (std::abs (value) * scale + 0.5);
+    const auto magnitude = SaturatingCast::truncate<long long> (std::floor (std::abs (value) * scale + 0.5));
     const auto whole = magnitude / (long long) scale;
     const auto fraction = magnitude % (long long) scale;
 
@@ -233,8 +239,8 @@ juce::String ParametersManager::getParameterText (int index) const
 juce::String ParametersManager::getTextForHostValue (int index, float h) const
 {
     const auto* r = getRow (index);
-    if (r == nullptr)
-        return {};
+    if (r == nullptr || ! std::isfinite (h))
+        return {};   // a host may ask about a value that is no number
 
     const auto& t = r->type;
     const auto m = r->minimum;
@@ -247,7 +253,7 @@ juce::String ParametersManager::getTextForHostValue (int index, float h) const
     {
         const auto entries = splitListEntries (t);
         const int n = entries.size();
-        const int k = juce::jlimit (0, n - 1, (int) roundHalfAwayFromZero ((double) h * (n - 1)));
+        const int k = juce::jlimit (0, n - 1, SaturatingCast::toInt (roundHalfAwayFromZero ((double) h * (n - 1))));
         return entries[k].replaceCharacter ('$', '&').replaceCharacter ('%', '/').removeCharacters ("|");
     }
 

@@ -33,17 +33,22 @@ public:
     float getDefaultValue (int index) const;
     float getValue (int index) const;
     float getHostValue (int index) const;
+
+    /** Stores the value clamped to 0..1; false and nothing stored for an
+        index outside the table or a NaN. */
     bool setHostValue (int index, float hostValue);
 
     juce::String getParameterName (int index) const;
     juce::String getParameterText (int index) const;
 
-    /** The display text the parameter would show at that host value. */
+    /** The display text the parameter would show at that host value; empty
+        for a value that is not finite. */
     juce::String getTextForHostValue (int index, float hostValue) const;
 
     /** Formats like the parameter display: exactly `decimals` digits after
         the point for 1 to 6, the shortest form of up to six significant
-        digits for 0. */
+        digits for 0. NaN gives an empty text; a value too large for the
+        fixed form saturates. */
     static juce::String formatNumber (double value, int decimals);
 
     /** What the encoders and decoders need of one row, parsed once. Numbers

@@ -5,8 +5,10 @@
 #include "model/Alerts.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
+#include "model/SaturatingCast.h"
 
 #include <BinaryData.h>
+#include <cmath>
 
 namespace
 {
@@ -14,9 +16,9 @@ namespace
 
     juce::String hex (int value)    { return juce::String::toHexString (value); }
 
-    int roundHalfAwayFromZero (float v)
+    float roundHalfAwayFromZero (float v)
     {
-        return (int) (v < 0 ? -std::floor (-v + 0.5f) : std::floor (v + 0.5f));
+        return v < 0 ? -std::floor (-v + 0.5f) : std::floor (v + 0.5f);
     }
 
     const juce::uint8* sysexData (const juce::MidiMessage& m)   { return m.getSysExData(); }
@@ -30,6 +32,10 @@ void PluginAudioProcessor::setParameter (int index, float value)
 
 void PluginAudioProcessor::applyParameter (int index, float value, bool send)
 {
+    // A host may hand over anything; a value that is no number changes nothing.
+    if (! std::isfinite (value))
+        return;
+
     {
         const juce::ScopedLock sl (soundLock);
         storeParameter (index, value);
@@ -47,9 +53,10 @@ void PluginAudioProcessor::storeParameter (int index, float value)
     if (row == nullptr || ! row->hasStructureId || currentPreset == nullptr)
         return;
 
-    // The unclamped value, as the host gave it: a float word is 16383 x value.
-    const int word = row->type == "float" ? (int) (value * float14BitScale)
-                                          : (int) parameters.getValue (index);
+    // The unclamped value, as the host gave it: a float word is 16383 x value,
+    // saturated where a host's huge value would leave the int range.
+    const int word = row->type == "float" ? SaturatingCast::toInt (value * float14BitScale)
+                                          : SaturatingCast::toInt (parameters.getValue (index));
     currentPreset->setWord (row->structureId, (juce::uint16) word);
 }
 
@@ -71,9 +78,16 @@ void PluginAudioProcessor::sendParameter (int index, float value)
         sendValueToSteppedMSB (row->controllerMsb, value, index, row->stepSize, row->offset);
 }
 
+// The encoders take the value unclamped, so that values a little outside 0..1
+// keep their bytes; a non-finite value sends nothing and a huge one saturates
+// before it becomes an integer.
+
 void PluginAudioProcessor::sendValueTo14BitsMSBLSB (int msbController, int lsbController, float value)
 {
-    const int v = (int) (value * float14BitScale);
+    if (! std::isfinite (value))
+        return;
+
+    const int v = SaturatingCast::toInt (value * float14BitScale);
     const int msb = v / 128;
     const int lsb = v - 128 * msb;
 
@@ -85,21 +99,27 @@ void PluginAudioProcessor::sendValueTo14BitsMSBLSB (int msbController, int lsbCo
 
 void PluginAudioProcessor::sendValueTo8BitsMSB (int controller, float value)
 {
-    const int v = (int) (value * 127.0f);
+    if (! std::isfinite (value))
+        return;
+
+    const int v = SaturatingCast::toInt (value * 127.0f);
     if (controller != -1 && v != -1)
         createCCMidiMessage (controller, v);
 }
 
 void PluginAudioProcessor::sendValueToOnOffMSB (int controller, float value)
 {
-    if (controller != -1)
-        createCCMidiMessage (controller, roundHalfAwayFromZero (value) * 64);
+    if (controller != -1 && std::isfinite (value))
+        createCCMidiMessage (controller, SaturatingCast::toInt ((double) roundHalfAwayFromZero (value) * 64.0));
 }
 
 void PluginAudioProcessor::sendValueToSteppedMSB (int controller, float value, int index, float stepSize, int offset)
 {
+    if (! std::isfinite (value))
+        return;
+
     const float real = parameters.convertFrom01 (index, value);
-    const int v = (int) (real * stepSize) + offset;
+    const int v = SaturatingCast::toInt ((double) SaturatingCast::toInt (real * stepSize) + offset);
     if (controller != -1 && v != -1)
         createCCMidiMessage (controller, v);
 }
@@ -138,14 +158,16 @@ void PluginAudioProcessor::createAndSendSysex (const juce::String& text)
     juce::MemoryBlock bytes;
     for (const auto& token : tokens)
     {
-        int value = 0;
+        // Only the low byte counts, so only the low byte is kept: a token of
+        // any length reads without overflow.
+        juce::uint32 value = 0;
         for (auto p = token.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
             if (digit >= 0)
-                value = (value << 4) | digit;
+                value = ((value << 4) | (juce::uint32) digit) & 0xFFu;
         }
-        const auto b = (juce::uint8) (value & 0xFF);
+        const auto b = (juce::uint8) value;
         bytes.append (&b, 1);
     }
 

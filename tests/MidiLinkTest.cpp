@@ -350,6 +350,8 @@ TEST_F (MidiLinkOutput, SysexTemplatesBecomeBytes)
         { "F0 04 08 123 F7",         { "F0 04 08 23 F7" } },      // low byte of a long token
         { "F0\t04\n08 1D F7",        { "F0 04 08 1D F7" } },      // any blank separates
         { "F0 04  08 F7",            { "F0 04 00 08 F7" } },      // two separators: an empty token, 00
+        { "F0 123456789 F7",         { "F0 89 F7" } },            // nine digits and more read without overflow
+        { "F0 FFFFFFFFFFFFFFFFFFFF 04 F7", { "F0 FF 04 F7" } },
         { "",                        {} },
     };
 

@@ -4,6 +4,10 @@
 #include "tests/FakeMidiProvider.h"
 #include "tests/TestSupport.h"
 
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace
 {
     juce::uint16 wordSum (const SysexReader& r)
@@ -141,6 +145,89 @@ TEST_F (PluginBoundary, TheDefaultProgramSetsAndSendsTheDefaultSound)
     for (const auto& m : sent)
         controllers += m.isController() ? 1 : 0;
     EXPECT_GT (controllers, 40);
+}
+
+TEST_F (PluginBoundary, HostValuesThatAreNoNumbersAreIgnoredAndHugeOnesSaturate)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr int unchanged = -1;
+
+    // Starting from 0.25 each time. Values a little outside 0..1 keep their
+    // bytes; huge ones give the bytes of the saturated integer.
+    struct Case { const char* parameter; int wordIndex; float value; std::vector<const char*> sent; int word; float host; };
+    const Case cases[] = {
+        { "FilterCutoffFreq",   34, nan,    {},                        unchanged, 0.25f },
+        { "FilterCutoffFreq",   34, inf,    {},                        unchanged, 0.25f },
+        { "FilterCutoffFreq",   34, -inf,   {},                        unchanged, 0.25f },
+        { "FilterCutoffFreq",   34, 1.5f,   { "B0 13 3F", "B0 33 7E" }, 24574,     1.0f },
+        { "FilterCutoffFreq",   34, 1e10f,  { "B0 13 7F", "B0 33 7F" }, 0xFFFF,    1.0f },
+        { "FilterCutoffFreq",   34, 3e38f,  { "B0 13 7F", "B0 33 7F" }, 0xFFFF,    1.0f },
+        { "FilterCutoffFreq",   34, -1e10f, { "B0 13 00", "B0 33 00" }, 0,         0.0f },
+        { "FilterVelocitySens", 38, nan,    {},                        unchanged, 0.25f },
+        { "FilterVelocitySens", 38, 1e10f,  { "B0 59 7F" },            0xFFFF,    1.0f },
+        { "FilterVelocitySens", 38, -1e10f, { "B0 59 00" },            0,         0.0f },
+        { "Glide",              55, inf,    {},                        unchanged, 0.25f },
+        { "Glide",              55, 1e10f,  { "B0 41 7F" },            1,         1.0f },
+        { "Glide",              55, -1e10f, { "B0 41 00" },            0,         0.0f },
+        { "TriggerMode",        40, nan,    {},                        unchanged, 0.25f },
+        { "TriggerMode",        40, 1e10f,  { "B0 49 7F" },            2,         1.0f },
+        { "TriggerMode",        40, -1e10f, { "B0 49 00" },            0,         0.0f },
+        { "LFOClockDivider",    45, 1e10f,  { "B0 56 7F" },            20,        1.0f },   // plus its offset, still saturated
+        { "LFOClockDivider",    45, -1e10f, { "B0 56 01" },            0,         0.0f },
+    };
+
+    auto& hostParameters = model.getParameters();
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.parameter) + " at " + juce::String (c.value);
+        const int id = model.parameters.getParameterIDFromName (c.parameter);
+        ASSERT_GE (id, 0) << label;
+
+        model.setParameter (id, 0.25f);
+        const int wordBefore = model.getCurrentPresetCopy().getWord (c.wordIndex);
+        fake->clearSent();
+
+        hostParameters[id]->setValue (c.value);   // as a host sets it
+
+        std::vector<std::string> sent;
+        for (const auto& m : fake->getSentMessages())
+            sent.push_back (hexFromBytes (m.getRawData(), (size_t) m.getRawDataSize()).toStdString());
+        EXPECT_EQ (sent, std::vector<std::string> (c.sent.begin(), c.sent.end())) << label;
+        EXPECT_EQ (model.getCurrentPresetCopy().getWord (c.wordIndex), c.word == unchanged ? wordBefore : c.word) << label;
+        EXPECT_FLOAT_EQ (model.getParameter (id), c.host) << label;
+    }
+}
+
+TEST_F (PluginBoundary, TextsForHostValuesThatAreNoNumbersOrHugeAreDefined)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* parameter; float value; const char* text; };
+    const Case cases[] = {
+        { "LfoShape",         1e10f,  "Filter EG" },
+        { "LfoShape",         -1e10f, "Triangle" },
+        { "LfoShape",         nan,    "" },
+        { "LfoShape",         -inf,   "" },
+        { "FilterCutoffFreq", 1.5f,   "1.500 " },
+        { "FilterCutoffFreq", 1e10f,  "10000000000.000 " },
+        { "FilterCutoffFreq", 3e38f,  "9223372036854775.807 " },   // saturated
+        { "FilterCutoffFreq", -3e38f, "-9223372036854775.807 " },
+        { "FilterCutoffFreq", inf,    "" },
+        { "FilterCutoffFreq", nan,    "" },
+    };
+
+    auto& hostParameters = model.getParameters();
+    for (const auto& c : cases)
+        EXPECT_EQ (hostParameters[model.parameters.getParameterIDFromName (c.parameter)]->getText (c.value, 100), juce::String (c.text))
+            << c.parameter << " at " << c.value;
+
+    struct TextCase { const char* text; float value; };
+    const TextCase texts[] = { { "0.5", 0.5f }, { "nan", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "1e10", 1.0f } };
+    for (const auto& t : texts)
+        EXPECT_EQ (hostParameters[16]->getValueForText (t.text), t.value) << t.text;
 }
 
 TEST_F (PluginBoundary, ChannelNamesAndPairs)
