@@ -25,6 +25,7 @@ add_library(SorvantaCore STATIC
     model/CsvTree.cpp
     model/DataLocations.cpp
     model/HostParameter.cpp
+    model/InputChecks.cpp
     model/MidiDevices.cpp
     model/ParametersManager.cpp
     model/PluginAudioProcessor.cpp

@@ -2,6 +2,7 @@
 #include "model/AtomicFileWriter.h"
 #include "model/DataLocations.h"
 #include "model/HostParameter.h"
+#include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
 #include "model/Alerts.h"
@@ -247,12 +248,16 @@ bool PluginAudioProcessor::sendMessageToPipe (unsigned char type, const juce::Me
 void PluginAudioProcessor::messageReceived (const juce::MemoryBlock& block)
 {
     // Only MIDI from the port handler concerns the model: replies and the
-    // keep-alive are for whoever talks to it.
+    // keep-alive are for whoever talks to it. A message cut short or run
+    // together with another would be read past what arrived.
     if (block.getSize() < 2 || block[0] != 1)
         return;
 
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
-    handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes + 1, (int) block.getSize() - 1));
+    const auto size = block.getSize() - 1;
+
+    if (InputChecks::isCompleteMidiMessage (bytes + 1, size))
+        handleIncomingMidiMessage (nullptr, juce::MidiMessage (bytes + 1, (int) size));
 }
 
 int PluginAudioProcessor::getNumPrograms()

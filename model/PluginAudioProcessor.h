@@ -130,6 +130,9 @@ public:
     //==============================================================================
     // The pipe to the port handler: one type byte, then the payload.
     bool sendMessageToPipe (unsigned char type, const juce::MemoryBlock& payload);
+
+    /** A type 1 block holding one complete MIDI message is handled like input
+        from the port; every other block is ignored. */
     void messageReceived (const juce::MemoryBlock& block) override;
 
     juce::String getCvMappingDescription (int slot) const;

@@ -3,6 +3,7 @@
 
 #include "model/PluginAudioProcessor.h"
 #include "model/Alerts.h"
+#include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
 #include "model/SaturatingCast.h"
@@ -364,6 +365,10 @@ void PluginAudioProcessor::handleSysex (const juce::MidiMessage& message)
 {
     const int size = message.getRawDataSize();
     if (size < 6)
+        return;
+
+    // Another maker's device may send the same lengths and command bytes.
+    if (! InputChecks::isInstrumentSysex (message))
         return;
 
     const auto* data = sysexData (message);

@@ -1,5 +1,6 @@
 #include "porthandler/MidiPortHandler.h"
 #include "model/DataLocations.h"
+#include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 
 #if ! JUCE_WINDOWS
@@ -186,11 +187,15 @@ void MidiPortHandler::messageReceived (const juce::MemoryBlock& block)
     const auto* data = bytes + 1;
     const auto size = block.getSize() - 1;
 
+    // Nothing reads a block's data before it has passed its check: JUCE's
+    // strings copy past their end on malformed UTF-8, and a MIDI message
+    // shorter than its status byte says would be read past what arrived.
     if (type == 0)
     {
-        handleText (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+        if (InputChecks::isValidText (data, size))
+            handleText (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
     }
-    else if ((type == 1 || type == 2) && size > 0)
+    else if ((type == 1 || type == 2) && InputChecks::isCompleteMidiMessage (data, size))
     {
         // System messages (SysEx among them) keep their first byte.
         juce::MidiMessage message (data, (int) size);

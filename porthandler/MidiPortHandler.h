@@ -20,6 +20,9 @@
       type 1, 2: one MIDI message for the output, put on the instrument's
               channel (MIDI_CH_IN + 1 from the settings file).
 
+    Text that is not well-formed UTF-8 and MIDI that is not one complete
+    message are ignored, unanswered.
+
     Messages from the input go to the editor as type 1 blocks. Every keep-alive
     period the bare text "MidiPortHandlerApplication : activeSense" is written;
     when nobody can take it, or some time after the connection is lost, onQuit

@@ -3,6 +3,7 @@
 #include "model/DataLocations.h"
 #include "model/PluginAudioProcessor.h"
 #include "tests/FakeMidiProvider.h"
+#include "tests/MidiBlockCases.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>
@@ -971,4 +972,100 @@ TEST_F (MidiLinkIncoming, UnmatchedSysexChangesNothing)
     EXPECT_EQ (librarian.selectionUpdates, 0);
     EXPECT_TRUE (librarian.activeRows.empty());
     EXPECT_TRUE (sent().empty());
+}
+
+//==============================================================================
+namespace
+{
+    /** The instrument's message shapes that act on the model, with the
+        maker and device bytes given. */
+    std::vector<std::pair<const char*, juce::MidiMessage>> instrumentShapes (const char* makerAndDevice)
+    {
+        auto withHeader = [&] (juce::MemoryBlock block)
+        {
+            const auto header = bytesFromHex (makerAndDevice);
+            block.copyFrom (header.getData(), 1, header.getSize());
+            return messageFromBlock (block);
+        };
+        auto blockOf = [] (const juce::MidiMessage& m) { return juce::MemoryBlock (m.getRawData(), (size_t) m.getRawDataSize()); };
+
+        std::array<juce::uint16, 50> words {};
+        words[5] = 9;
+        words[23] = 1;
+
+        auto cvReply = sysexOfSize ("F0 04 08 22 01", 25);
+        cvReply[17] = 17;
+
+        return {
+            { "edit-buffer dump",       withHeader (blockOf (presetDump (sampleRecord(), 0x04, 0x01, 0x00))) },
+            { "stored-preset dump",     withHeader (blockOf (presetDump (sampleRecord(), 0x05, 0x01, 7))) },
+            { "global dump",            withHeader (blockOf (globalDump (words))) },
+            { "global dump, 120 bytes", withHeader (sysexOfSize ("F0 04 08 07 00", 120)) },
+            { "CV-mapping reply",       withHeader (cvReply) },
+            { "release mode",           withHeader (bytesFromHex ("F0 04 08 23 00 00 00 F7")) },
+        };
+    }
+}
+
+TEST_F (MidiLinkIncoming, SysexOfAnotherMakerOrDeviceIsLeftToTheLibrarian)
+{
+    model.setOpenEditor (&editor);
+    model.setOpenLibrarian (&librarian);
+    runMessageLoop();
+
+    const auto settingsBefore = model.properties->getAllProperties();
+    const auto valuesBefore = allHostValues();
+    const auto wordsBefore = allPresetWords();
+    const auto bank = model.dataFolder.getChildFile ("Hardware bank");
+    size_t played = 0;
+
+    for (const char* header : { "41 10", "04 09", "00 08", "7E 08" })
+    {
+        for (const auto& [what, message] : instrumentShapes (header))
+        {
+            model.handleIncomingMidiMessage (nullptr, message);
+            ++played;
+            runMessageLoop();
+
+            const auto label = juce::String (what) + " from " + header;
+            EXPECT_EQ (model.properties->getAllProperties(), settingsBefore) << label;
+            EXPECT_EQ (allHostValues(), valuesBefore) << label;
+            EXPECT_EQ (allPresetWords(), wordsBefore) << label;
+            EXPECT_EQ (model.getCvMappingDescription (0), "") << label;
+            EXPECT_EQ (bank.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << label;
+            EXPECT_EQ (editor.refreshes + editor.releaseModeChanges + librarian.selectionUpdates, 0) << label;
+        }
+    }
+
+    // The librarian has seen them all; its checks are its own.
+    EXPECT_EQ (librarian.seen.size(), played);
+    EXPECT_TRUE (sent().empty());
+
+    // The same shapes from the instrument do act, so the ones above were not
+    // ignored for some other reason.
+    for (const auto& [what, message] : instrumentShapes ("04 08"))
+        model.handleIncomingMidiMessage (nullptr, message);
+    runMessageLoop();
+    EXPECT_NE (allHostValues(), valuesBefore);
+    EXPECT_EQ (model.properties->getValue ("HardwareIsConnected"), "1");
+    EXPECT_EQ (model.getCvMappingDescription (0), "Filter Cutoff Freq.");
+    EXPECT_TRUE (bank.getChildFile ("007.syx").existsAsFile());
+}
+
+TEST_F (MidiLinkIncoming, OnlyCompleteMessagesFromThePipeReachTheDispatch)
+{
+    model.setOpenLibrarian (&librarian);
+
+    for (const auto& c : midiBlockCases)
+    {
+        librarian.seen.clear();
+        model.messageReceived (bytesFromHex (juce::String ("01 ") + c.hex));
+        EXPECT_EQ (librarian.seen, c.complete ? Bytes { c.hex } : Bytes {}) << c.hex;
+    }
+
+    // Of all these, only the whole program change asks for a preset; "C0"
+    // alone must not read a number that never came.
+    runMessageLoop();
+    EXPECT_EQ (sent(), Bytes { "F0 04 08 06 04 05 00 00 00 00 00 00 00 00 00 00 F7" });
+    EXPECT_FLOAT_EQ (model.getParameter (idOf ("FilterCutoffFreq")), 1.0f);
 }

@@ -4,6 +4,7 @@
 #include "porthandler/MidiPortHandler.h"
 #include "simulator/SimulatorPortProvider.h"
 #include "tests/FakeMidiProvider.h"
+#include "tests/MidiBlockCases.h"
 #include "tests/TestSupport.h"
 
 #include <fcntl.h>
@@ -402,6 +403,75 @@ TEST_F (PortHandler, UnrecognisedBlocksDoNothing)
     EXPECT_EQ (editor.texts(), (std::vector<juce::String> { "openMidiOut-OK", "openMidiIn-OK" }));
     EXPECT_TRUE (fake->getSent().empty());
     EXPECT_EQ (fake->openOutputs(), 1);
+}
+
+TEST_F (PortHandler, TextThatIsNotWellFormedUtf8IsIgnoredBeforeAnythingReadsIt)
+{
+    const auto accented = juce::String::fromUTF8 ("S\xc3\xbfnth Out");
+    auto named = keep (std::make_shared<FakeMidiProvider> (juce::StringArray { "Keys" }, juce::StringArray { "Out A", accented }));
+    ScopedFakeMidi installedHere { named };
+    startAndConnect();
+    ASSERT_EQ (command ("openMidiOut::Out A"), "openMidiOut-OK");
+
+    // Each between "openMidiOut::" and "Synth Out"; C0 41 made JUCE's string
+    // copy past its end.
+    const char* malformed[] = {
+        "C0 41",            // a lead byte without its continuation
+        "C0 80",            // an overlong zero
+        "F8 80 80 80 80",   // a five-byte form
+        "ED A0 80",         // a surrogate
+        "00",               // a zero byte
+        "E2 82",            // cut short
+    };
+
+    for (const char* hex : malformed)
+    {
+        SCOPED_TRACE (hex);
+        juce::MemoryBlock block (1, true);
+        block.append ("openMidiOut::", 13);
+        block.append (bytesFromHex (hex).getData(), bytesFromHex (hex).getSize());
+        block.append ("Synth Out", 9);
+
+        editor.received.clear();
+        ASSERT_TRUE (editor.sendMessage (block));
+        ASSERT_EQ (command ("openMidiIn::Keys"), "openMidiIn-OK");   // every block before it has been handled
+        EXPECT_EQ (editor.texts(), std::vector<juce::String> { "openMidiIn-OK" });   // no answer to it
+
+        // The output is still the one opened before.
+        named->clearSent();
+        ASSERT_TRUE (editor.sendHex ("01 90 3C 64"));
+        ASSERT_TRUE (runUntil ([&] { return ! named->getSent().empty(); }));
+        EXPECT_EQ (named->getSent()[0].output, 0);
+    }
+
+    // Well-formed text beyond ASCII is read as it is.
+    EXPECT_EQ (command ("openMidiOut::" + accented), "openMidiOut-OK");
+    named->clearSent();
+    ASSERT_TRUE (editor.sendHex ("01 90 3C 64"));
+    ASSERT_TRUE (runUntil ([&] { return ! named->getSent().empty(); }));
+    EXPECT_EQ (named->getSent()[0].output, 1);
+}
+
+TEST_F (PortHandler, OnlyCompleteMidiMessagesReachTheOutput)
+{
+    startAndConnect();
+    ASSERT_EQ (command ("openMidiOut::Out A"), "openMidiOut-OK");
+
+    for (const auto& c : midiBlockCases)
+    {
+        for (const char* type : { "01 ", "02 " })
+        {
+            SCOPED_TRACE (juce::String (type) + c.hex);
+            fake->clearSent();
+            ASSERT_TRUE (editor.sendHex (type + juce::String (c.hex)));
+            ASSERT_EQ (command ("openMidiIn::Keys"), "openMidiIn-OK");   // handled in order
+
+            const auto sent = fake->getSentMessages();
+            ASSERT_EQ (sent.size(), c.complete ? 1u : 0u);
+            if (c.complete)
+                EXPECT_EQ (sent[0].getRawDataSize(), bytesFromHex (c.hex).getSize());
+        }
+    }
 }
 
 TEST_F (PortHandler, MidiToTheOutputGoesOnTheInstrumentChannelFromTheSettings)
