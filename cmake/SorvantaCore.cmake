@@ -22,6 +22,7 @@ set_target_properties(SorvantaResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(SorvantaCore STATIC
     model/Alerts.cpp
     model/AtomicFileWriter.cpp
+    model/CoalescedSettingsSaver.cpp
     model/CsvTree.cpp
     model/DataLocations.cpp
     model/HostParameter.cpp

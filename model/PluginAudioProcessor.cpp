@@ -1,5 +1,6 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/AtomicFileWriter.h"
+#include "model/CoalescedSettingsSaver.h"
 #include "model/DataLocations.h"
 #include "model/HostParameter.h"
 #include "model/InputChecks.h"
@@ -74,6 +75,9 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
     properties->setValue ("FirmwareVersion", "hardware disconnected");
     properties->saveIfNeeded();
 
+    // A burst of settings from the instrument is one write, not one per message.
+    settingsSaver = std::make_unique<CoalescedSettingsSaver> (*properties, 250);
+
     refreshEchoSetting();
     properties->addChangeListener (this);
 
@@ -103,11 +107,12 @@ PluginAudioProcessor::~PluginAudioProcessor()
     disconnect();
     properties->removeChangeListener (this);
 
-    properties->setValue ("HardwareIsConnected", "");
-    properties->saveIfNeeded();
-
     // The input goes first: after this no MIDI thread touches the model.
     midiInput.reset();
+    settingsSaver.reset();   // what it had still to save is saved just below
+
+    properties->setValue ("HardwareIsConnected", "");
+    properties->saveIfNeeded();
     {
         const juce::SpinLock::ScopedLockType sl (outputLock);
         midiOutput.reset();

@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+class CoalescedSettingsSaver;
+
 /** The instrument model: mirrors the instrument's current sound, owns the
     settings file and the MIDI ports, and creates the data folder with the
     preset library and the category file on first start.
@@ -107,6 +109,11 @@ public:
     /** The instrument channel, 1 to 16, from MIDI_CH_IN. */
     int getInstrumentChannel() const;
 
+    /** Saves the settings file on the message thread, soon, once for any
+        number of calls close together. For settings written on the MIDI or
+        pipe thread, which must not wait for the disk. Any thread. */
+    void saveSettingsSoon();
+
     //==============================================================================
     // Requests, global-setting writes and presets into the model.
     void request128Presets();
@@ -197,6 +204,9 @@ private:
 
     const Flavour flavour;
     std::atomic<bool> echoMidiFromHost { false };
+
+    // Destroyed before the settings file it saves.
+    std::unique_ptr<CoalescedSettingsSaver> settingsSaver;
 
     mutable juce::CriticalSection soundLock;
     std::unique_ptr<SysexReader> currentPreset;

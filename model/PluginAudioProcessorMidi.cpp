@@ -3,12 +3,12 @@
 
 #include "model/PluginAudioProcessor.h"
 #include "model/Alerts.h"
+#include "model/CoalescedSettingsSaver.h"
 #include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
 #include "model/SaturatingCast.h"
 
-#include <BinaryData.h>
 #include <cmath>
 
 namespace
@@ -128,6 +128,11 @@ void PluginAudioProcessor::sendValueToSteppedMSB (int controller, float value, i
 int PluginAudioProcessor::getInstrumentChannel() const
 {
     return juce::jlimit (1, 16, properties->getValue ("MIDI_CH_IN").getIntValue() + 1);
+}
+
+void PluginAudioProcessor::saveSettingsSoon()
+{
+    settingsSaver->requestSave();
 }
 
 void PluginAudioProcessor::createCCMidiMessage (int controller, int value)
@@ -482,13 +487,13 @@ void PluginAudioProcessor::handleGlobalSettingsDump (const juce::MidiMessage& me
         SysexReader record;
         record.fillGlobalsFromSysex (message);
 
-        const auto table = PreferenceTable::createValueTreeFromCsvBinary (BinaryData::PREFERENCES_csv,
-                                                                          BinaryData::PREFERENCES_csvSize);
+        const auto& keys = PreferenceTable::getGlobalSettingKeys();
+        auto key = keys.begin();
+
         for (int i = 0; i <= 28; ++i)
         {
-            for (const auto& row : table)
-                if (row["StructureID"].toString() == juce::String (i))
-                    properties->setValue (row["Name"].toString(), (int) record.getGlobalWord (i));
+            for (; key != keys.end() && key->word == i; ++key)
+                properties->setValue (key->name, (int) record.getGlobalWord (i));
 
             if (i == 23)
             {
@@ -505,7 +510,8 @@ void PluginAudioProcessor::handleGlobalSettingsDump (const juce::MidiMessage& me
         properties->setValue ("HardwareIsConnected", true);
     }
 
-    properties->saveIfNeeded();
+    // Written by the message thread: this thread must not wait for the disk.
+    saveSettingsSoon();
 
     const juce::ScopedLock hl (hooksLock);
     if (openEditor != nullptr)

@@ -1,10 +1,12 @@
 // How long one parameter change takes from setParameter to the bytes handed
-// to the port, and how long applying one 381-byte preset dump takes.
+// to the port, and how long applying one 381-byte preset dump or storing one
+// 183-byte global-settings dump takes.
 
 #include <benchmark/benchmark.h>
 
 #include "model/MidiDevices.h"
 #include "model/PluginAudioProcessor.h"
+#include "model/PreferenceTable.h"
 
 #include <cstdlib>
 
@@ -89,5 +91,31 @@ static void ApplyPresetDump (benchmark::State& state)
         f.model->handleIncomingMidiMessage (nullptr, dump);
 }
 BENCHMARK (ApplyPresetDump);
+
+static void StoreGlobalSettingsDump (benchmark::State& state)
+{
+    // The MIDI thread's part only: the settings file is written later, on the
+    // message thread, which this benchmark does not run.
+    auto& f = fixture();
+    juce::MemoryBlock block (183, true);
+    const juce::uint8 header[] = { 0xF0, 0x04, 0x08, 0x07, 0x00 };
+    block.copyFrom (header, 0, sizeof (header));
+    for (size_t at = 32; at + 2 < 182; at += 3)
+        block[at] = 0x40;
+    block[182] = (char) 0xF7;
+    const juce::MidiMessage dump (block.getData(), (int) block.getSize());
+
+    for (auto _ : state)
+        f.model->handleIncomingMidiMessage (nullptr, dump);
+}
+BENCHMARK (StoreGlobalSettingsDump);
+
+static void ReadPreferenceTable (benchmark::State& state)
+{
+    // What every global-settings dump used to cost on top of the above.
+    for (auto _ : state)
+        benchmark::DoNotOptimize (PreferenceTable::createEmbeddedTree());
+}
+BENCHMARK (ReadPreferenceTable);
 
 BENCHMARK_MAIN();

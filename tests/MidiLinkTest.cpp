@@ -6,12 +6,16 @@
 #include "tests/MidiBlockCases.h"
 #include "tests/TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -847,11 +851,15 @@ TEST_F (MidiLinkIncoming, GlobalDumpStoresTheInstrumentSettings)
     for (const auto& [key, value] : expected)
         EXPECT_EQ (model.properties->getValue (key), value) << key;
 
-    // Saved at once, not left to the delayed save.
-    juce::PropertiesFile onDisk (model.properties->getFile(),
-                                 DataLocations::getSettingsOptions (DataLocations::pluginApplicationName));
-    EXPECT_EQ (onDisk.getValue ("FirmwareVersion"), "1.0.2");
-    EXPECT_EQ (onDisk.getValue ("MIDI_CH_IN"), "9");
+    // Saved by the message thread as soon as it gets there, not left to the
+    // delayed save.
+    auto onDisk = [this] (const char* key)
+    {
+        return juce::PropertiesFile (model.properties->getFile(),
+                                     DataLocations::getSettingsOptions (DataLocations::pluginApplicationName)).getValue (key);
+    };
+    EXPECT_TRUE (waitFor ([&] { return onDisk ("FirmwareVersion") == "1.0.2"; }, 1000));
+    EXPECT_EQ (onDisk ("MIDI_CH_IN"), "9");
 
     EXPECT_EQ (editor.refreshes, 1);
 
@@ -977,6 +985,15 @@ TEST_F (MidiLinkIncoming, UnmatchedSysexChangesNothing)
 //==============================================================================
 namespace
 {
+    /** Changes whenever the file is replaced or rewritten. */
+    std::pair<ino_t, long long> stampOf (const juce::File& file)
+    {
+        struct stat info {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return {};
+        return { info.st_ino, (long long) info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec };
+    }
+
     /** The instrument's message shapes that act on the model, with the
         maker and device bytes given. */
     std::vector<std::pair<const char*, juce::MidiMessage>> instrumentShapes (const char* makerAndDevice)
@@ -1068,4 +1085,86 @@ TEST_F (MidiLinkIncoming, OnlyCompleteMessagesFromThePipeReachTheDispatch)
     runMessageLoop();
     EXPECT_EQ (sent(), Bytes { "F0 04 08 06 04 05 00 00 00 00 00 00 00 00 00 00 F7" });
     EXPECT_FLOAT_EQ (model.getParameter (idOf ("FilterCutoffFreq")), 1.0f);
+}
+
+TEST_F (MidiLinkIncoming, SettingsFromTheInstrumentAreWrittenByTheMessageThreadOnceForABurst)
+{
+    const auto file = model.properties->getFile();
+    auto onDisk = [&] (const char* key)
+    {
+        return juce::PropertiesFile (file, DataLocations::getSettingsOptions (DataLocations::pluginApplicationName)).getValue (key);
+    };
+
+    /** Runs the message loop for a while and counts the times the file is written. */
+    auto countWrites = [&] (std::function<bool()> keepGoing)
+    {
+        int writes = 0;
+        auto last = stampOf (file);
+        while (keepGoing())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            const auto now = stampOf (file);
+            writes += now != last ? 1 : 0;
+            last = now;
+        }
+        return writes;
+    };
+
+    runMessageLoop();
+    const auto before = stampOf (file);
+
+    std::array<juce::uint16, 50> words {};
+    words[5] = 4;
+    words[23] = 1;
+    words[25] = 2;
+    const auto dump = globalDump (words);
+    const auto junk = messageFromBlock (sysexOfSize ("F0 04 08 07 00", 120));
+
+    // A burst on the MIDI thread, while the message thread is busy elsewhere.
+    std::thread burst ([&]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            midi.provider->playIntoInputs (junk);
+            midi.provider->playIntoInputs (dump);
+        }
+    });
+    burst.join();
+
+    EXPECT_EQ (model.properties->getValue ("FirmwareVersion"), "1.0.2");
+    EXPECT_EQ (stampOf (file), before) << "the MIDI thread wrote the settings file";
+    EXPECT_EQ (onDisk ("FirmwareVersion"), "hardware disconnected");
+
+    const auto end = juce::Time::getMillisecondCounter() + 800;
+    EXPECT_EQ (countWrites ([&] { return juce::Time::getMillisecondCounter() < end; }), 1);
+    EXPECT_EQ (onDisk ("FirmwareVersion"), "1.0.2");
+    EXPECT_EQ (onDisk ("MIDI_CH_IN"), "4");
+
+    // Messages trickling in while the message thread runs: a few writes, not
+    // one per message, and the last message's settings on disk.
+    std::atomic<bool> finished { false };
+    std::thread trickle ([&]
+    {
+        for (int size = 100; size < 140; ++size)
+        {
+            midi.provider->playIntoInputs (messageFromBlock (sysexOfSize ("F0 04 08 07 00", size)));
+            juce::Thread::sleep (5);
+        }
+        finished = true;
+    });
+
+    juce::uint32 quietSince = 0;
+    const int writes = countWrites ([&]
+    {
+        if (! finished)
+            return true;
+        if (quietSince == 0)
+            quietSince = juce::Time::getMillisecondCounter();
+        return juce::Time::getMillisecondCounter() < quietSince + 600;
+    });
+    trickle.join();
+
+    EXPECT_GE (writes, 1);
+    EXPECT_LE (writes, 5) << "40 messages";
+    EXPECT_EQ (onDisk ("FirmwareVersion"), "Invalid sysex: 139");
 }
