@@ -11,7 +11,9 @@ class LibrarianHooks
 public:
     virtual ~LibrarianHooks() = default;
 
-    /** Sees every incoming message before the model does. */
+    /** Sees every incoming message before the model does: the instrument's
+        and any other device's alike (InputChecks::isInstrumentSysex tells a
+        SysEx of the instrument's own). */
     virtual void handleIncomingMidiMessage (const juce::MidiMessage& message) = 0;
 
     virtual void setLoadedFile (const juce::File& presetFile) = 0;
