@@ -1,13 +1,57 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <vector>
 
-/** Replaces a user's file without ever leaving it truncated: the bytes go to a
-    temporary file in the same folder, which is flushed to disk and then moved
-    over the target. On any failure the target keeps its old content. */
+/** Replaces a user's file so that, whatever happens meanwhile (a crash, a
+    kill, a full disk), the file holds either its whole old content or the
+    whole new one.
+
+    The bytes go to a hidden temporary file in the target's folder, named
+    ".<target name>.<8 hex digits>.sorvanta-tmp", which is synced to disk and
+    then renamed over the target in one step; the target is never deleted
+    first. On failure the temporary is removed and the target is untouched.
+
+    A temporary can only be left behind by a process that died while writing.
+    Every write sweeps the folder it writes in and removes such leftovers,
+    but only temporaries of this naming and only once they are more than a
+    minute old: a younger one may belong to a write still in progress in
+    another instance of the program.
+
+    Safe to call from any thread; nothing is shared between calls. */
 class AtomicFileWriter
 {
 public:
+    /** True when the target now holds exactly these bytes. */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
+
+    /** The text as UTF-8, without a byte-order mark. */
     static bool replaceWithText (const juce::File& target, const juce::String& text);
+
+    /** The same as replaceWithData, with the reason when it fails. */
+    static juce::Result replace (const juce::File& target, const void* data, size_t numBytes);
+
+    struct Item
+    {
+        juce::File target;
+        const void* data = nullptr;
+        size_t numBytes = 0;
+    };
+
+    /** Several files at once, such as a bank's slot files: every temporary is
+        written and synced before the first rename, so a write that fails (a
+        full disk) changes none of the targets. The renames then follow in the
+        given order; a crash among them leaves each target whole, the earlier
+        ones new and the later ones old. */
+    static juce::Result replaceAll (const std::vector<Item>& items);
+
+    /** Whether a file name is one of this writer's temporaries. */
+    static bool isTemporaryFileName (const juce::String& fileName);
+
+    /** How old a temporary must be before a sweep removes it. */
+    static constexpr juce::int64 staleTemporaryAgeMs = 60 * 1000;
+
+    /** Removes this writer's stale temporaries in a folder (every write does
+        this for its own folder). */
+    static void removeStaleTemporaries (const juce::File& folder);
 };

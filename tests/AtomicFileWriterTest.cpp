@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include "model/AtomicFileWriter.h"
+#include "tests/KillHarness.h"
+#include "tests/TestSupport.h"
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+    struct TempFolder
+    {
+        explicit TempFolder (juce::File parent = juce::File::getSpecialLocation (juce::File::tempDirectory))
+            : folder (parent.getNonexistentChildFile ("sorvanta-atomic-" + juce::String ((int) ::getpid()), {}, false))
+        {
+            folder.createDirectory();
+        }
+        ~TempFolder() { folder.deleteRecursively(); }
+        juce::File folder;
+    };
+
+    /** A folder in memory where there is one: a write there takes microseconds
+        instead of a disk sync's milliseconds, so the kills land all over the
+        write, the rename included. What a kill leaves behind does not depend
+        on the file system. */
+    juce::File fastFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+
+    juce::File slotFile (const juce::File& folder, int index)
+    {
+        return folder.getChildFile ("slot-" + juce::String (index) + ".syx");
+    }
+
+    /** Version v of file i: its length and every byte depend on both, so a
+        truncated or mixed file is never mistaken for a whole one. */
+    juce::MemoryBlock versionContent (juce::uint32 version, int fileIndex)
+    {
+        juce::MemoryBlock block (381 + (version % 5) * 97 + (size_t) fileIndex);
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        juce::ByteOrder::littleEndian24BitToChars ((int) (version & 0xFFFFFF), bytes);
+        bytes[3] = (juce::uint8) (version >> 24);
+        bytes[4] = (juce::uint8) fileIndex;
+        for (size_t i = 5; i < block.getSize(); ++i)
+            bytes[i] = (juce::uint8) (version * 31 + i * 7 + (size_t) fileIndex * 13);
+        return block;
+    }
+
+    /** The version a file holds, or nothing when it is missing or not whole. */
+    std::optional<juce::uint32> versionOf (const juce::File& file, int fileIndex)
+    {
+        juce::MemoryBlock content;
+        if (! file.existsAsFile() || ! file.loadFileAsData (content) || content.getSize() < 5)
+            return std::nullopt;
+
+        const auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        const auto version = (juce::uint32) juce::ByteOrder::littleEndian24Bit (bytes) | ((juce::uint32) bytes[3] << 24);
+        if (content != versionContent (version, fileIndex))
+            return std::nullopt;
+        return version;
+    }
+
+    juce::Result writeVersion (const juce::File& folder, int numFiles, juce::uint32 version)
+    {
+        std::vector<juce::MemoryBlock> contents;
+        std::vector<AtomicFileWriter::Item> items;
+        for (int i = 0; i < numFiles; ++i)
+            contents.push_back (versionContent (version, i));
+        for (int i = 0; i < numFiles; ++i)
+            items.push_back ({ slotFile (folder, i), contents[(size_t) i].getData(), contents[(size_t) i].getSize() });
+
+        return numFiles == 1 ? AtomicFileWriter::replace (items[0].target, items[0].data, items[0].numBytes)
+                             : AtomicFileWriter::replaceAll (items);
+    }
+
+    /** The child: rewrites the files with one version after another until
+        it is killed. Arguments: folder, number of files, first version. */
+    const KillHarness::Action rewriteForever ("atomic-writer", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        const int numFiles = args[1].getIntValue();
+        auto version = (juce::uint32) args[2].getLargeIntValue();
+
+        KillHarness::signalReady();
+        for (;; ++version)
+        {
+            if (const auto written = writeVersion (folder, numFiles, version); written.failed())
+            {
+                std::fprintf (stderr, "write failed: %s\n", written.getErrorMessage().toRawUTF8());
+                return 1;
+            }
+        }
+    });
+
+    /** Everything in the folder that is neither a target nor the decoy. */
+    juce::Array<juce::File> leftovers (const juce::File& folder, int numFiles, const juce::File& decoy)
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const auto f = entry.getFile();
+            bool known = f == decoy;
+            for (int i = 0; i < numFiles; ++i)
+                known = known || f == slotFile (folder, i);
+            if (! known)
+                found.add (f);
+        }
+        return found;
+    }
+
+    const auto twoMinutesAgo = [] { return juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2); };
+}
+
+TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTemporaries)
+{
+    struct Case { int numFiles; int trials; };
+    const Case cases[] = {
+        { 1, 500 },   // one preset file
+        { 4, 200 },   // several files written together, as a bank's slots
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numFiles).toStdString() + " file(s)");
+        TempFolder temp (fastFolder());
+        const auto& folder = temp.folder;
+
+        // Someone else's hidden file, long stale: never ours to remove.
+        const auto decoy = folder.getChildFile (".someone-else.tmp");
+        ASSERT_TRUE (decoy.replaceWithText ("keep"));
+        decoy.setLastModificationTime (twoMinutesAgo());
+
+        ASSERT_TRUE (writeVersion (folder, c.numFiles, 0).wasOk());
+
+        // Time one write, so that the kills spread over a good many of them
+        // (after the few milliseconds a new worker needs for its first).
+        const auto start = juce::Time::getHighResolutionTicks();
+        ASSERT_TRUE (writeVersion (folder, c.numFiles, 1).wasOk());
+        const auto oneWrite = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        const auto maximumDelay = std::chrono::microseconds (juce::jmin<juce::int64> (40000, 3000 + (juce::int64) (oneWrite * 20.0e6)));
+
+        KillHarness harness ("atomic-writer");
+        std::vector<juce::uint32> previous ((size_t) c.numFiles, 1);
+        int trialsThatWrote = 0, mostLeftovers = 0;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String (c.numFiles), juce::String (previous[0] + 1) },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            // Whole files only, none older than before; written together, they
+            // are renamed in order, so no file is newer than the one before it.
+            std::vector<juce::uint32> versions;
+            for (int i = 0; i < c.numFiles; ++i)
+            {
+                const auto v = versionOf (slotFile (folder, i), i);
+                ASSERT_TRUE (v.has_value()) << "file " << i << " is missing or not whole after trial " << trial;
+                ASSERT_GE (*v, previous[(size_t) i]) << "file " << i << " went back in trial " << trial;
+                versions.push_back (*v);
+            }
+            for (size_t i = 1; i < versions.size(); ++i)
+                ASSERT_LE (versions[i], versions[i - 1]) << "file " << i << " was renamed before file " << i - 1 << " in trial " << trial;
+
+            if (versions[0] > previous[0])
+                ++trialsThatWrote;
+            previous = versions;
+
+            // A killed write may leave its temporary; the next write removes
+            // it once it is a minute old, which these are made to be.
+            const auto left = leftovers (folder, c.numFiles, decoy);
+            mostLeftovers = juce::jmax (mostLeftovers, left.size());
+            ASSERT_LE (left.size(), c.numFiles) << "trial " << trial << ": " << left[0].getFileName();
+            for (const auto& f : left)
+            {
+                ASSERT_TRUE (AtomicFileWriter::isTemporaryFileName (f.getFileName())) << f.getFileName();
+                f.setLastModificationTime (twoMinutesAgo());
+            }
+        }
+
+        // The kills landed both before and after renames.
+        EXPECT_GT (trialsThatWrote, c.trials / 10);
+        EXPECT_LT (trialsThatWrote, c.trials);
+
+        ASSERT_TRUE (writeVersion (folder, c.numFiles, previous[0] + 1).wasOk());
+        EXPECT_TRUE (leftovers (folder, c.numFiles, decoy).isEmpty());
+        EXPECT_TRUE (decoy.existsAsFile());
+        std::cout << "[          ] " << c.numFiles << " file(s): " << trialsThatWrote << " of " << c.trials
+                  << " kills after a rename, at most " << mostLeftovers << " temporaries at once, delays up to "
+                  << maximumDelay.count() << " us, one write " << oneWrite * 1e6 << " us\n";
+    }
+}
+
+TEST (AtomicFileWriter, AWriteSweepsOnlyItsOwnStaleTemporaries)
+{
+    TempFolder temp;
+    const auto& folder = temp.folder;
+
+    struct Case { const char* name; bool old; bool folderItself; bool removed; };
+    const Case cases[] = {
+        { ".Bass.syx.0123abcd.sorvanta-tmp",  true,  false, true  },   // ours, left by a crash
+        { ".Lead.syx.ffffffff.sorvanta-tmp",  true,  false, true  },
+        { ".Bass.syx.89abcdef.sorvanta-tmp",  false, false, false },   // ours, but maybe being written now
+        { ".Pad.syx.0123abcd.sorvanta-tmp",   true,  true,  false },   // a folder with our naming
+        { "Bass.syx.0123abcd.sorvanta-tmp",   true,  false, false },   // not hidden: not ours
+        { ".Bass.syx.0123ABCX.sorvanta-tmp",  true,  false, false },   // not our digits
+        { ".Bass.syx.sorvanta-tmp",           true,  false, false },
+        { ".Bass_temp1a2b3c4d.syx",           true,  false, false },   // another writer's temporary
+        { ".hidden-notes",                    true,  false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile (c.name);
+        ASSERT_TRUE (c.folderItself ? f.createDirectory().wasOk() : f.replaceWithText ("x")) << c.name;
+        if (c.old)
+            f.setLastModificationTime (twoMinutesAgo());
+    }
+
+    const auto other = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (other.createDirectory());
+    const auto elsewhere = other.getChildFile (".Bass.syx.0123abcd.sorvanta-tmp");
+    ASSERT_TRUE (elsewhere.replaceWithText ("x"));
+    elsewhere.setLastModificationTime (twoMinutesAgo());
+
+    ASSERT_TRUE (AtomicFileWriter::replaceWithText (folder.getChildFile ("Bass.syx"), "new"));
+
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+    EXPECT_TRUE (elsewhere.exists());   // only the folder written in is swept
+    EXPECT_EQ (folder.getChildFile ("Bass.syx").loadFileAsString(), "new");
+}
+
+TEST (AtomicFileWriter, AFailedWriteChangesNoTargetAndSaysWhy)
+{
+    TempFolder temp;
+    const auto& folder = temp.folder;
+
+    ASSERT_TRUE (writeVersion (folder, 3, 7).wasOk());
+    const auto inTheWay = folder.getChildFile ("in the way");
+    ASSERT_TRUE (inTheWay.createDirectory());
+
+    const auto unchanged = [&]
+    {
+        for (int i = 0; i < 3; ++i)
+            if (versionOf (slotFile (folder, i), i) != std::optional<juce::uint32> (7))
+                return false;
+        return leftovers (folder, 3, inTheWay).isEmpty();
+    };
+
+    const juce::MemoryBlock big (4096, true);
+    const auto small = versionContent (8, 1);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<AtomicFileWriter::Item> items;
+        const char* reasonContains;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        { "the last target is a folder",
+          { { slotFile (folder, 0), small.getData(), small.getSize() }, { inTheWay, small.getData(), small.getSize() } },
+          "is a folder", false },
+        { "the last target's folder does not exist",
+          { { slotFile (folder, 0), small.getData(), small.getSize() }, { folder.getChildFile ("gone/x.syx"), small.getData(), small.getSize() } },
+          "Could not create a file in", false },
+        { "the disk fills up at the second file",
+          { { slotFile (folder, 0), small.getData(), small.getSize() }, { slotFile (folder, 1), big.getData(), big.getSize() },
+            { slotFile (folder, 2), small.getData(), small.getSize() } },
+          "Could not write", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Result result = juce::Result::ok();
+        if (c.fullDisk)
+        {
+            // The file-size limit stops a write as a full disk would (root too).
+            struct rlimit saved {};
+            getrlimit (RLIMIT_FSIZE, &saved);
+            auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            struct rlimit tight = saved;
+            tight.rlim_cur = (rlim_t) small.getSize() + 10;
+            setrlimit (RLIMIT_FSIZE, &tight);
+
+            result = AtomicFileWriter::replaceAll (c.items);
+
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+        else
+        {
+            result = AtomicFileWriter::replaceAll (c.items);
+        }
+
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().containsIgnoreCase (c.reasonContains)) << c.what << ": " << result.getErrorMessage();
+        EXPECT_TRUE (unchanged()) << c.what;
+    }
+}
+
