@@ -33,6 +33,7 @@ add_library(SorvantaCore STATIC
     model/PluginAudioProcessorMidi.cpp
     model/PluginFactory.cpp
     model/PreferenceTable.cpp
+    model/PresetFile.cpp
     model/SysexReader.cpp
     model/SystemMidiProvider.cpp
     model/ZelkInterprocessConnection.cpp

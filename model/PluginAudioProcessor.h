@@ -124,7 +124,12 @@ public:
     void sendGlobalSysexToHardware (int settingId, int value, bool flag, int extra);
     void sendToPanelSound (SysexReader preset);
     void loadPreset (SysexReader preset, bool send);
-    void loadPreset (const juce::File& presetFile, bool send);
+
+    /** The same for a preset file. A file that is not one (missing, empty,
+        unreadable, a pipe, the wrong size...) leaves the sound as it is, tells
+        the user why and returns false. The librarian's loaded file is set
+        either way. */
+    bool loadPreset (const juce::File& presetFile, bool send);
 
     /** A copy of the current sound, consistent even while it changes. */
     SysexReader getCurrentPresetCopy() const;

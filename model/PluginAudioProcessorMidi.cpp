@@ -6,6 +6,7 @@
 #include "model/CoalescedSettingsSaver.h"
 #include "model/InputChecks.h"
 #include "model/MidiDevices.h"
+#include "model/PresetFile.h"
 #include "model/PreferenceTable.h"
 #include "model/SaturatingCast.h"
 
@@ -268,7 +269,7 @@ void PluginAudioProcessor::loadPreset (SysexReader preset, bool send)
         openLibrarian->setSelectionNeedsUpdate();
 }
 
-void PluginAudioProcessor::loadPreset (const juce::File& presetFile, bool send)
+bool PluginAudioProcessor::loadPreset (const juce::File& presetFile, bool send)
 {
     {
         const juce::ScopedLock hl (hooksLock);
@@ -276,7 +277,19 @@ void PluginAudioProcessor::loadPreset (const juce::File& presetFile, bool send)
             openLibrarian->setLoadedFile (presetFile);
     }
 
-    loadPreset (SysexReader (presetFile), send);
+    // Anything that is not a preset file leaves the sound alone: loading it
+    // would turn the user's sound into an empty preset.
+    const auto content = PresetFile::read (presetFile);
+    if (! content.isOk())
+    {
+        Alerts::show (PresetFile::refusalTitle, content.reason);
+        return false;
+    }
+
+    SysexReader record;
+    record.fillPresetFromMemory (content.bytes);
+    loadPreset (record, send);
+    return true;
 }
 
 SysexReader PluginAudioProcessor::getCurrentPresetCopy() const

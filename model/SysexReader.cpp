@@ -1,6 +1,7 @@
 #include "model/SysexReader.h"
 #include "model/Alerts.h"
 #include "model/AtomicFileWriter.h"
+#include "model/PresetFile.h"
 
 #include <iostream>
 
@@ -149,16 +150,17 @@ void SysexReader::fillGlobalsFromMemory (const juce::MemoryBlock& block)
     ComputePresetChecksum();
 }
 
-void SysexReader::fillPresetFromFile()
+bool SysexReader::fillPresetFromFile()
 {
-    juce::MemoryBlock content;
-    if (! file.existsAsFile() || ! file.loadFileAsData (content))
+    const auto content = PresetFile::read (file);
+    if (! content.isOk())
     {
         std::cout << "Could not parse sysex file" << std::endl;
-        return;
+        return false;
     }
 
-    fillPresetFromMemory (content);
+    fillPresetFromMemory (content.bytes);
+    return true;
 }
 
 bool SysexReader::writePresetToFile()

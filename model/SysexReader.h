@@ -21,6 +21,9 @@ public:
     static constexpr int nameLength = 16;
 
     SysexReader();
+
+    /** The empty preset, then the file's preset when it is a preset file (a
+        missing file leaves the empty preset silently). */
     explicit SysexReader (const juce::File& presetFile);
 
     juce::String getPresetName() const;
@@ -38,7 +41,11 @@ public:
     void fillPresetFromSysex (const juce::MidiMessage& message);
     void fillGlobalsFromSysex (const juce::MidiMessage& message);
     void fillGlobalsFromMemory (const juce::MemoryBlock& block);
-    void fillPresetFromFile();
+
+    /** Reads `file` through PresetFile::read. Anything that is not a preset
+        file (missing, a pipe, the wrong size...) changes nothing and returns
+        false; PresetFile::read says why. */
+    bool fillPresetFromFile();
 
     bool writePresetToFile();
     bool writePresetToFile (const juce::File& target);

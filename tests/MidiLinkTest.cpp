@@ -543,20 +543,23 @@ TEST_F (MidiLinkPresetLoad, LoadingAFileTellsTheLibrarianEvenWhenItCannotBeRead)
     ASSERT_TRUE (sampleRecord().writePresetToFile (good));
     const auto missing = home.getHome().getChildFile ("gone.syx");
 
-    struct Case { juce::File file; const char* expectedName; };
-    const Case cases[] = { { good, "Brass Pad" }, { missing, "" } };
+    // A file that cannot be read leaves the sound as it was.
+    struct Case { juce::File file; bool loads; };
+    const Case cases[] = { { good, true }, { missing, false } };
 
+    AlertRecorder alerts;
     model.setOpenLibrarian (&librarian);
     for (const auto& c : cases)
     {
         librarian.loadedFile.reset();
-        model.loadPreset (c.file, false);
+        EXPECT_EQ (model.loadPreset (c.file, false), c.loads) << c.file.getFileName();
 
         ASSERT_TRUE (librarian.loadedFile.has_value()) << c.file.getFileName();
         EXPECT_EQ (*librarian.loadedFile, c.file);
-        EXPECT_EQ (model.getCurrentPresetCopy().getPresetName(), c.expectedName) << c.file.getFileName();
+        EXPECT_EQ (model.getCurrentPresetCopy().getPresetName(), "Brass Pad") << c.file.getFileName();
     }
     EXPECT_TRUE (sent().empty());
+    EXPECT_EQ (alerts.getAlerts().size(), 1u);
 }
 
 //==============================================================================
