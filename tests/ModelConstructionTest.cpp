@@ -5,6 +5,11 @@
 #include "model/PluginAudioProcessor.h"
 #include "tests/TestSupport.h"
 
+#include <regex>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     struct ModelConstruction : ::testing::Test
@@ -138,6 +143,89 @@ TEST_F (ModelConstruction, AnUnreadableSettingsFileIsSeededAgain)
     PluginAudioProcessor model;
     EXPECT_EQ (model.properties->getValue ("KnobBehavior"), "Vertical");
     EXPECT_EQ (readSettings()->getValue ("RELEASE_MODE"), "1");
+}
+
+TEST_F (ModelConstruction, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndTheUserToldOnce)
+{
+    const char binary[] = { 0x00, (char) 0xFF, 0x13, 0x37, (char) 0x80, 0x00, 0x42 };
+    struct Case { const char* what; juce::MemoryBlock content; };
+    const Case cases[] = {
+        { "text",                 juce::MemoryBlock ("this is not xml", 15) },
+        { "an empty file",        {} },
+        { "a file cut short",     juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"DefaultMidiOutput\" val=\"Syn", 82) },
+        { "another kind of XML",  juce::MemoryBlock ("<SETTINGS><VALUE name=\"MIDI_CH_IN\" val=\"3\"/></SETTINGS>", 55) },
+        { "binary bytes",         juce::MemoryBlock (binary, sizeof (binary)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        data.deleteRecursively();
+        data.createDirectory();
+        ASSERT_TRUE (settingsFile().create());
+        if (! c.content.isEmpty())
+            ASSERT_TRUE (settingsFile().replaceWithData (c.content.getData(), c.content.getSize()));
+
+        AlertRecorder alerts;
+        {
+            PluginAudioProcessor model;
+            EXPECT_EQ (model.properties->getValue ("KnobBehavior"), "Vertical") << c.what;
+        }
+
+        const auto kept = data.findChildFiles (juce::File::findFiles, false, "Sorvanta Editor (unreadable *).prefs");
+        ASSERT_EQ (kept.size(), 1) << c.what;
+        juce::MemoryBlock keptContent;
+        kept[0].loadFileAsData (keptContent);
+        EXPECT_EQ (keptContent, c.content) << c.what;
+        EXPECT_TRUE (std::regex_match (kept[0].getFileName().toStdString(),
+                                       std::regex (R"(Sorvanta Editor \(unreadable \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.prefs)")))
+            << kept[0].getFileName();
+
+        ASSERT_EQ (alerts.getAlerts().size(), 1u) << c.what;
+        EXPECT_EQ (alerts.getAlerts()[0].title, "Could not read the settings");
+        EXPECT_TRUE (alerts.getAlerts()[0].message.contains (kept[0].getFileName())) << alerts.getAlerts()[0].message;
+        EXPECT_TRUE (alerts.getAlerts()[0].message.contains (settingsFile().getFullPathName())) << alerts.getAlerts()[0].message;
+
+        // The defaults are saved, and the next start has nothing to say.
+        EXPECT_EQ (readSettings()->getValue ("RELEASE_MODE"), "1") << c.what;
+        {
+            PluginAudioProcessor again;
+        }
+        EXPECT_EQ (alerts.getAlerts().size(), 1u) << c.what;
+        EXPECT_EQ (data.findChildFiles (juce::File::findFiles, false, "*.prefs").size(), 2) << c.what;
+    }
+}
+
+TEST_F (ModelConstruction, AnUnreadableSettingsFileThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    data.createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithText ("this is not xml"));
+
+    AlertRecorder alerts;
+    std::unique_ptr<PluginAudioProcessor> model;
+    {
+        // The data folder cannot be written in while the model starts (root
+        // too: file access as an ordinary user), so the file cannot be moved.
+        const bool root = ::geteuid() == 0;
+        if (root)
+            ::setfsuid (65534);
+        else
+            ::chmod (data.getFullPathName().toRawUTF8(), 0555);
+
+        model = std::make_unique<PluginAudioProcessor>();
+
+        if (root)
+            ::setfsuid (0);
+        else
+            ::chmod (data.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("left as it is")) << alerts.getAlerts()[0].message;
+
+    // Writable again, the model still does not save over the user's file.
+    model->properties->setValue ("KnobBehavior", "Rotary");
+    model.reset();
+    EXPECT_EQ (settingsFile().loadFileAsString(), "this is not xml");
 }
 
 TEST_F (ModelConstruction, StandaloneAndPluginsKeepSeparateSettings)
