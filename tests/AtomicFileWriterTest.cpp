@@ -118,10 +118,20 @@ namespace
 
 TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTemporaries)
 {
+    // Under a sanitizer a worker starts and dies about ten times slower, and
+    // what is checked there is the code, not the timing: fewer trials.
+    // SORVANTA_KILL_TRIALS=n runs n trials per case instead, for a long soak.
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr int scale = 5;
+   #else
+    constexpr int scale = 1;
+   #endif
+    const auto trialsWanted = juce::SystemStats::getEnvironmentVariable ("SORVANTA_KILL_TRIALS", {}).getIntValue();
+
     struct Case { int numFiles; int trials; };
     const Case cases[] = {
-        { 1, 500 },   // one preset file
-        { 4, 200 },   // several files written together, as a bank's slots
+        { 1, 500 / scale },   // one preset file
+        { 4, 200 / scale },   // several files written together, as a bank's slots
     };
 
     const auto seed = juce::Time::currentTimeMillis();
@@ -131,6 +141,7 @@ TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTempora
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.numFiles).toStdString() + " file(s)");
+        const int trials = trialsWanted > 0 ? trialsWanted : c.trials;
         TempFolder temp (fastFolder());
         const auto& folder = temp.folder;
 
@@ -139,23 +150,16 @@ TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTempora
         ASSERT_TRUE (decoy.replaceWithText ("keep"));
         decoy.setLastModificationTime (twoMinutesAgo());
 
-        ASSERT_TRUE (writeVersion (folder, c.numFiles, 0).wasOk());
-
-        // Time one write, so that the kills spread over a good many of them
-        // (after the few milliseconds a new worker needs for its first).
-        const auto start = juce::Time::getHighResolutionTicks();
         ASSERT_TRUE (writeVersion (folder, c.numFiles, 1).wasOk());
-        const auto oneWrite = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-        const auto maximumDelay = std::chrono::microseconds (juce::jmin<juce::int64> (40000, 3000 + (juce::int64) (oneWrite * 20.0e6)));
 
         KillHarness harness ("atomic-writer");
         std::vector<juce::uint32> previous ((size_t) c.numFiles, 1);
-        int trialsThatWrote = 0, mostLeftovers = 0;
+        int writesInTrial = 0, mostLeftovers = 0;
 
-        for (int trial = 0; trial < c.trials; ++trial)
+        const auto runTrial = [&] (std::chrono::microseconds delay, int trial)
         {
             const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String (c.numFiles), juce::String (previous[0] + 1) },
-                                                     KillHarness::randomDelay (random, maximumDelay));
+                                                     delay);
             ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
 
             // Whole files only, none older than before; written together, they
@@ -171,12 +175,11 @@ TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTempora
             for (size_t i = 1; i < versions.size(); ++i)
                 ASSERT_LE (versions[i], versions[i - 1]) << "file " << i << " was renamed before file " << i - 1 << " in trial " << trial;
 
-            if (versions[0] > previous[0])
-                ++trialsThatWrote;
+            writesInTrial = (int) (versions.back() - previous.back());
             previous = versions;
 
-            // A killed write may leave its temporary; the next write removes
-            // it once it is a minute old, which these are made to be.
+            // A killed write may leave its temporaries; the next write removes
+            // them once they are a minute old, which these are made to be.
             const auto left = leftovers (folder, c.numFiles, decoy);
             mostLeftovers = juce::jmax (mostLeftovers, left.size());
             ASSERT_LE (left.size(), c.numFiles) << "trial " << trial << ": " << left[0].getFileName();
@@ -185,18 +188,40 @@ TEST (AtomicFileWriter, KilledAtAnyMomentItLeavesEachFileWholeAndNoPileOfTempora
                 ASSERT_TRUE (AtomicFileWriter::isTemporaryFileName (f.getFileName())) << f.getFileName();
                 f.setLastModificationTime (twoMinutesAgo());
             }
+        };
+
+        // The longest delay: long enough for a new worker to finish about five
+        // writes here, so that the kills spread over all of a write's steps.
+        auto maximumDelay = std::chrono::microseconds (500);
+        for (int calibration = 0; maximumDelay < std::chrono::milliseconds (500); ++calibration, maximumDelay *= 2)
+        {
+            runTrial (maximumDelay, -1 - calibration);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            if (writesInTrial >= 5)
+                break;
         }
 
-        // The kills landed both before and after renames.
-        EXPECT_GT (trialsThatWrote, c.trials / 10);
-        EXPECT_LT (trialsThatWrote, c.trials);
+        int trialsThatWrote = 0;
+        for (int trial = 0; trial < trials; ++trial)
+        {
+            runTrial (KillHarness::randomDelay (random, maximumDelay), trial);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            if (writesInTrial > 0)
+                ++trialsThatWrote;
+        }
+
+        // The kills landed both before the first rename and after later ones.
+        EXPECT_GT (trialsThatWrote, trials / 10);
+        EXPECT_LT (trialsThatWrote, trials);
 
         ASSERT_TRUE (writeVersion (folder, c.numFiles, previous[0] + 1).wasOk());
         EXPECT_TRUE (leftovers (folder, c.numFiles, decoy).isEmpty());
         EXPECT_TRUE (decoy.existsAsFile());
-        std::cout << "[          ] " << c.numFiles << " file(s): " << trialsThatWrote << " of " << c.trials
-                  << " kills after a rename, at most " << mostLeftovers << " temporaries at once, delays up to "
-                  << maximumDelay.count() << " us, one write " << oneWrite * 1e6 << " us\n";
+        std::cout << "[          ] " << c.numFiles << " file(s): " << trials << " kills, " << trialsThatWrote
+                  << " after a complete write, at most " << mostLeftovers << " temporaries at once, delays up to "
+                  << maximumDelay.count() << " us\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tests/TestSupport.h"
 
 #include <regex>
+#include <string>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,14 +148,14 @@ TEST_F (ModelConstruction, AnUnreadableSettingsFileIsSeededAgain)
 
 TEST_F (ModelConstruction, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndTheUserToldOnce)
 {
-    const char binary[] = { 0x00, (char) 0xFF, 0x13, 0x37, (char) 0x80, 0x00, 0x42 };
-    struct Case { const char* what; juce::MemoryBlock content; };
+    // Bytes as text: JUCE compares two empty memory blocks through a null pointer.
+    struct Case { const char* what; std::string content; };
     const Case cases[] = {
-        { "text",                 juce::MemoryBlock ("this is not xml", 15) },
-        { "an empty file",        {} },
-        { "a file cut short",     juce::MemoryBlock ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"DefaultMidiOutput\" val=\"Syn", 82) },
-        { "another kind of XML",  juce::MemoryBlock ("<SETTINGS><VALUE name=\"MIDI_CH_IN\" val=\"3\"/></SETTINGS>", 55) },
-        { "binary bytes",         juce::MemoryBlock (binary, sizeof (binary)) },
+        { "text",                 "this is not xml" },
+        { "an empty file",        "" },
+        { "a file cut short",     "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"DefaultMidiOutput\" val=\"Syn" },
+        { "another kind of XML",  "<SETTINGS><VALUE name=\"MIDI_CH_IN\" val=\"3\"/></SETTINGS>" },
+        { "binary bytes",         std::string ("\x00\xFF\x13\x37\x80\x00\x42", 7) },
     };
 
     for (const auto& c : cases)
@@ -162,8 +163,8 @@ TEST_F (ModelConstruction, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndTheUs
         data.deleteRecursively();
         data.createDirectory();
         ASSERT_TRUE (settingsFile().create());
-        if (! c.content.isEmpty())
-            ASSERT_TRUE (settingsFile().replaceWithData (c.content.getData(), c.content.getSize()));
+        if (! c.content.empty())
+            ASSERT_TRUE (settingsFile().replaceWithData (c.content.data(), c.content.size()));
 
         AlertRecorder alerts;
         {
@@ -175,7 +176,7 @@ TEST_F (ModelConstruction, AnUnreadableSettingsFileIsKeptBesideTheNewOneAndTheUs
         ASSERT_EQ (kept.size(), 1) << c.what;
         juce::MemoryBlock keptContent;
         kept[0].loadFileAsData (keptContent);
-        EXPECT_EQ (keptContent, c.content) << c.what;
+        EXPECT_EQ (std::string (static_cast<const char*> (keptContent.getData()), keptContent.getSize()), c.content) << c.what;
         EXPECT_TRUE (std::regex_match (kept[0].getFileName().toStdString(),
                                        std::regex (R"(Sorvanta Editor \(unreadable \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\)\.prefs)")))
             << kept[0].getFileName();
