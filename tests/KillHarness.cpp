@@ -41,12 +41,14 @@ namespace
         fd = -1;
     }
 
-    bool writeAll (int fd, const void* data, size_t size)
+    /** Moves all the bytes through `transfer`, going on after an interruption;
+        false at end of file or on an error. */
+    template <typename Transfer>
+    bool transferAll (char* p, size_t size, Transfer transfer)
     {
-        auto* p = static_cast<const char*> (data);
         while (size > 0)
         {
-            const auto n = ::write (fd, p, size);
+            const auto n = transfer (p, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -57,28 +59,21 @@ namespace
         return true;
     }
 
-    /** False at end of file, or when nothing came within the time-out. */
+    bool writeAll (int fd, const void* data, size_t size)
+    {
+        return transferAll (static_cast<char*> (const_cast<void*> (data)), size,
+                            [fd] (char* p, size_t n) { return ::write (fd, p, n); });
+    }
+
+    /** False also when nothing came within the time-out. */
     bool readAll (int fd, void* data, size_t size, int timeoutMs = -1)
     {
-        auto* p = static_cast<char*> (data);
-        while (size > 0)
+        return transferAll (static_cast<char*> (data), size, [fd, timeoutMs] (char* p, size_t n) -> ssize_t
         {
             pollfd waiting { fd, POLLIN, 0 };
             const int polled = ::poll (&waiting, 1, timeoutMs);
-            if (polled < 0 && errno == EINTR)
-                continue;
-            if (polled <= 0)
-                return false;
-
-            const auto n = ::read (fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= (size_t) n;
-        }
-        return true;
+            return polled <= 0 ? polled : ::read (fd, p, n);
+        });
     }
 
     bool sendReport (char type, juce::int32 value)

@@ -18,15 +18,12 @@ namespace
 {
     using Problem = PresetFile::Problem;
 
+    /** A preset whose name and cutoff tell it from the empty one. */
     SysexReader brassPad()
     {
         SysexReader r;
-        r.setPresetName ("Brass Pad");
-        r.setPresetCategory (5);
-        r.setWord (18, 16383);   // VolumeEGAttack
         r.setWord (34, 8191);    // FilterCutoffFreq
-        r.setWord (45, 11);      // LFOClockDivider
-        r.ComputePresetChecksum();
+        r.setPresetName ("Brass Pad");
         r.fillMemoryFromPreset();
         return r;
     }
