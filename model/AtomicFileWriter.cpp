@@ -16,8 +16,11 @@ namespace
     {
         thread_local std::mt19937 generator { std::random_device{}() };
 
-        // Long target names are shortened so the temporary's name stays legal.
-        const auto stem = target.getFileName().substring (0, 100);
+        // A long target name is shortened so that the temporary's name stays
+        // within the 255 bytes a file system allows.
+        auto stem = target.getFileName();
+        while (stem.getNumBytesAsUTF8() > 200)
+            stem = stem.dropLastCharacters (1);
 
         for (;;)
         {

@@ -342,3 +342,24 @@ TEST (AtomicFileWriter, AFailedWriteChangesNoTargetAndSaysWhy)
     }
 }
 
+
+TEST (AtomicFileWriter, WritesFilesWhoseNamesAreLongOrNotAscii)
+{
+    TempFolder temp;
+    const auto accented = juce::String::fromUTF8 ("\xc3\xa9");   // two bytes in UTF-8
+
+    const juce::String names[] = {
+        "Brass Pad.syx",
+        juce::String::fromUTF8 ("\xc3\x9c" "ber-Bass \xe2\x99\xaf.syx"),
+        juce::String::repeatedString (accented, 121) + ".syx",   // 246 bytes: the longest names users make
+    };
+
+    for (const auto& name : names)
+    {
+        const auto target = temp.folder.getChildFile (name);
+        const auto result = AtomicFileWriter::replace (target, "new", 3);
+        EXPECT_TRUE (result.wasOk()) << name << ": " << result.getErrorMessage();
+        EXPECT_EQ (target.loadFileAsString(), "new") << name;
+    }
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (names));
+}
