@@ -63,6 +63,16 @@ add_library(SorvantaCore STATIC
     editor/SpacedCommandQueue.cpp
     librarian/PanelLibrarian.cpp)
 
+# The librarian's data layer: folders of presets, names, bank slots and dumps.
+target_sources(SorvantaCore PRIVATE
+    librarian/AtomicRename.cpp
+    librarian/NaturalSort.cpp
+    librarian/PresetBytesReader.cpp
+    librarian/PresetFileNames.cpp
+    librarian/PresetFileOperations.cpp
+    librarian/PresetFolderScanner.cpp
+    librarian/SlotMessages.cpp)
+
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})
 
 target_link_libraries(SorvantaCore

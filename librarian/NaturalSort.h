@@ -1,0 +1,52 @@
+#pragma once
+
+#include "librarian/PresetFileInfo.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+/** The librarian's one ordering of names: natural ("Pad 2" before "Pad 10":
+    runs of digits by their value), letters without regard to case, and
+    stable, so items that compare equal keep the order they came in (also
+    when sorting backwards). */
+class NaturalSort
+{
+public:
+    /** Negative, zero or positive, as a before b, equal, or after. */
+    static int compare (const juce::String& a, const juce::String& b) noexcept   { return a.compareNatural (b, false); }
+
+    /** Sorts items by the text keyOf (item) gives; each key is taken once. */
+    template <typename Item, typename KeyFunction>
+    static void sort (std::vector<Item>& items, KeyFunction&& keyOf, bool forwards)
+    {
+        std::vector<juce::String> keys;
+        keys.reserve (items.size());
+        for (const auto& item : items)
+            keys.push_back (keyOf (item));
+
+        std::vector<size_t> order (items.size());
+        std::iota (order.begin(), order.end(), (size_t) 0);
+        std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b)
+        {
+            const auto c = compare (keys[a], keys[b]);
+            return forwards ? c < 0 : c > 0;
+        });
+
+        std::vector<Item> sorted;
+        sorted.reserve (items.size());
+        for (auto i : order)
+            sorted.push_back (std::move (items[i]));
+        items = std::move (sorted);
+    }
+
+    static void sortByName (std::vector<PresetFileInfo>& presets, bool forwards);
+
+    /** By the name of each preset's category (categoryText). */
+    static void sortByCategory (std::vector<PresetFileInfo>& presets, const juce::StringArray& categoryNames, bool forwards);
+
+    /** The category name the preset table shows for a category number: the
+        name at that position, the first name when the number lies past the
+        last, and empty text when there are no names. */
+    static juce::String categoryText (int category, const juce::StringArray& categoryNames);
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/AtomicFileWriter.h"
+#include "model/SysexReader.h"
+
+#include <juce_core/juce_core.h>
+#include <unistd.h>
+
+/** A fresh folder under the system's temporary folder, removed with
+    everything in it when the object goes. */
+struct LibraryTempFolder
+{
+    LibraryTempFolder()   { folder.createDirectory(); }
+    ~LibraryTempFolder()  { folder.deleteRecursively(); }
+
+    juce::File operator/ (const juce::String& name) const   { return folder.getChildFile (name); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("sorvanta-lib-" + juce::String ((int) ::getpid()), {}, false);
+};
+
+/** The 381 bytes of a preset with that name and category; `seed` varies
+    the sound words so that two presets of the same name still differ. */
+inline juce::MemoryBlock presetBytes (const juce::String& name, int category = 0, int seed = 0)
+{
+    SysexReader record;
+    for (int i = 18; i < 83; ++i)
+        record.setWord (i, (juce::uint16) ((i * 97 + seed * 1237) % 16384));
+    record.setPresetName (name);
+    record.setPresetCategory (category);
+    record.fillMemoryFromPreset();
+    return record.getSysexBlock();
+}
+
+inline void writePreset (const juce::File& file, const juce::String& name, int category = 0, int seed = 0)
+{
+    const auto bytes = presetBytes (name, category, seed);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+inline juce::String presetNameIn (const juce::File& file)
+{
+    return SysexReader (file).getPresetName();
+}
+
+inline juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}

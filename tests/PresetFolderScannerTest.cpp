@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include "librarian/AtomicRename.h"
+#include "librarian/NaturalSort.h"
+#include "librarian/PresetFolderScanner.h"
+#include "tests/LibraryTestSupport.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+    using Options = PresetFolderScanner::Options;
+    using Accept = PresetFolderScanner::Accept;
+
+    /** File names joined by "|", in listing order. */
+    std::string fileNames (const std::vector<PresetFileInfo>& files)
+    {
+        juce::StringArray names;
+        for (const auto& f : files)
+            names.add (f.file.getFileName());
+        return names.joinIntoString ("|").toStdString();
+    }
+
+    std::string sorted (const std::string& joined)
+    {
+        auto names = juce::StringArray::fromTokens (joined, "|", {});
+        names.sort (false);
+        return names.joinIntoString ("|").toStdString();
+    }
+
+    Options flat (Accept accept = Accept::presetFiles, bool ordered = false)
+    {
+        Options o;
+        o.accept = accept;
+        o.orderByFileName = ordered;
+        return o;
+    }
+
+    /** What a scanner that has never seen the folder says: the truth. */
+    std::map<juce::String, PresetFileInfo> freshLook (const juce::File& folder)
+    {
+        PresetFolderScanner fresh;
+        std::map<juce::String, PresetFileInfo> byPath;
+        for (auto& f : fresh.scan (folder, flat (Accept::anySyxFile)).files)
+            byPath[f.file.getFullPathName()] = f;
+        return byPath;
+    }
+
+    std::map<juce::String, PresetFileInfo> lookThrough (PresetFolderScanner& scanner, const juce::File& folder)
+    {
+        std::map<juce::String, PresetFileInfo> byPath;
+        for (auto& f : scanner.scan (folder, flat (Accept::anySyxFile)).files)
+            byPath[f.file.getFullPathName()] = f;
+        return byPath;
+    }
+
+    /** Rewrites a file in place (same file, same size) and puts its
+        modification time back, as a file system with coarse time stamps
+        would show a rewrite within the same tick. */
+    void rewriteInPlaceKeepingTime (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        const auto time = file.getLastModificationTime();
+        {
+            juce::FileOutputStream out (file);
+            out.setPosition (0);
+            out.write (bytes.getData(), bytes.getSize());
+        }
+        file.setLastModificationTime (time);
+    }
+}
+
+//==============================================================================
+TEST (PresetFolderScan, ListsRegularSyxFilesOfThePresetSizeOnly)
+{
+    LibraryTempFolder t;
+    writePreset (t / "a.syx", "Alpha");
+    writePreset (t / "c.SYX", "Charlie");
+    writePreset (t / "Pad 1.2.syx", "Pad");
+    writePreset (t / ".syx", "Hidden");
+    writePreset (t / ".Pad_temp1a2b.syx", "Temporary");
+    writePreset (t / "d.txt", "Text");
+    (t / "b.syx").replaceWithData (presetBytes ("Short").getData(), 380);
+    (t / "long.syx").replaceWithData (juce::MemoryBlock (382, true).getData(), 382);
+    (t / "empty.syx").create();
+    (t / "folder.syx").createDirectory();
+    writePreset (t / "sub/inside.syx", "Inside");
+    ::mkfifo ((t / "pipe.syx").getFullPathName().toRawUTF8(), 0600);
+    (t / "a.syx").createSymbolicLink (t / "link.syx", true);
+    (t / "gone.syx").createSymbolicLink (t / "dangling.syx", true);
+
+    PresetFolderScanner scanner;
+
+    struct Case { Accept accept; std::string expected; };
+    const Case cases[] = {
+        { Accept::presetFiles, "a.syx|c.SYX|link.syx|Pad 1.2.syx" },
+        { Accept::anySyxFile,  "a.syx|b.syx|c.SYX|empty.syx|link.syx|long.syx|Pad 1.2.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto listing = scanner.scan (t.folder, flat (c.accept));
+        EXPECT_TRUE (listing.folderFound);
+        EXPECT_EQ (sorted (fileNames (listing.files)), sorted (c.expected)) << (int) c.accept;
+    }
+
+    const auto listing = scanner.scan (t.folder, flat (Accept::anySyxFile, true));
+    for (const auto& f : listing.files)
+    {
+        const bool proper = f.file.getFileName() != "b.syx" && f.file.getFileName() != "long.syx"
+                         && f.file.getFileName() != "empty.syx";
+        EXPECT_EQ (f.isPresetFile, proper) << f.file.getFileName();
+        EXPECT_EQ (f.size, f.file.getSize());
+        EXPECT_EQ (f.name.isNotEmpty(), proper) << f.file.getFileName();
+    }
+}
+
+TEST (PresetFolderScan, RecordsCarryNameCategorySizeAndTime)
+{
+    LibraryTempFolder t;
+    writePreset (t / "x.syx", "Deep BASS 2", 9);
+
+    PresetFolderScanner scanner;
+    const auto files = scanner.scan (t.folder).files;
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_EQ (files[0].file, t / "x.syx");
+    EXPECT_EQ (files[0].name, "Deep BASS 2");
+    EXPECT_EQ (files[0].category, 9);
+    EXPECT_EQ (files[0].size, 381);
+    EXPECT_EQ (files[0].modified.toMilliseconds() / 1000, (t / "x.syx").getLastModificationTime().toMilliseconds() / 1000);
+    EXPECT_TRUE (files[0].isPresetFile);
+    EXPECT_TRUE (files[0].exists);
+}
+
+TEST (PresetFolderScan, AMissingFolderIsToldApartFromAnEmptyOne)
+{
+    LibraryTempFolder t;
+    PresetFolderScanner scanner;
+
+    EXPECT_TRUE (scanner.scan (t.folder).folderFound);
+    EXPECT_FALSE (scanner.scan (t / "nowhere").folderFound);
+    writePreset (t / "file.syx", "Not a folder");
+    EXPECT_FALSE (scanner.scan (t / "file.syx").folderFound);
+}
+
+TEST (PresetFolderScan, OrderByFileNameGivesSlotOrderAndNaturalOrder)
+{
+    LibraryTempFolder t;
+
+    // Made in a shuffled order, so the directory's own order is not slot order.
+    juce::Random random (42);
+    std::vector<int> slots (128);
+    std::iota (slots.begin(), slots.end(), 0);
+    for (size_t i = slots.size() - 1; i > 0; --i)
+        std::swap (slots[i], slots[(size_t) random.nextInt ((int) i + 1)]);
+    for (auto s : slots)
+        writePreset (t / (juce::String (s).paddedLeft ('0', 3) + ".syx"), "Slot " + juce::String (s));
+
+    PresetFolderScanner scanner;
+    const auto files = scanner.scan (t.folder, flat (Accept::presetFiles, true)).files;
+    ASSERT_EQ (files.size(), 128u);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (files[(size_t) i].name, "Slot " + juce::String (i));
+
+    LibraryTempFolder n;
+    for (auto name : { "Pad 10", "pad 2", "Pad 1", "Bass", "bass 3" })
+        writePreset (n / (juce::String (name) + ".syx"), name);
+
+    EXPECT_EQ (fileNames (scanner.scan (n.folder, flat (Accept::presetFiles, true)).files),
+               "Bass.syx|bass 3.syx|Pad 1.syx|pad 2.syx|Pad 10.syx");
+}
+
+TEST (PresetFolderScan, SubfoldersAreListedOnRequestAndALinkCycleEndsOnce)
+{
+    LibraryTempFolder t;
+    writePreset (t / "top.syx", "Top");
+    writePreset (t / "Leads/lead.syx", "Lead");
+    writePreset (t / "Leads/Deep/deep.syx", "Deep");
+    t.folder.createSymbolicLink (t / "Leads/Deep/back to top", true);
+
+    PresetFolderScanner scanner;
+    EXPECT_EQ (fileNames (scanner.scan (t.folder).files), "top.syx");
+
+    Options deep;
+    deep.includeSubfolders = true;
+    deep.orderByFileName = true;
+    const auto files = scanner.scan (t.folder, deep).files;
+    EXPECT_EQ (sorted (fileNames (files)), "deep.syx|lead.syx|top.syx");
+    EXPECT_EQ (files.size(), 3u);
+}
+
+TEST (PresetFolderScan, SearchMatchesNamesWithoutRegardToCase)
+{
+    std::vector<PresetFileInfo> files (4);
+    files[0].name = "Deep BASS 2";
+    files[1].name = "Lead";
+    files[2].name = "bassline";
+    files[3].name = "";
+
+    struct Case { const char* search; std::vector<int> expected; };
+    const Case cases[] = {
+        { "bass", { 0, 2 } },
+        { "BASS 2", { 0 } },
+        { "", { 0, 1, 2, 3 } },
+        { "pad", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFolderScanner::filterByName (files, c.search), c.expected) << c.search;
+}
+
+//==============================================================================
+// The cache must never serve a record for a file that has changed since it
+// was read. Each change below is made once while the file is new (inside the
+// window in which the file system's time stamps may not move) and once after
+// the files have settled, when only the stamps tell a change apart.
+
+namespace
+{
+    struct FileChange
+    {
+        const char* what;
+        std::function<void (const juce::File& folder)> apply;
+    };
+
+    const std::vector<FileChange>& fileChanges()
+    {
+        static const std::vector<FileChange> changes = {
+            { "rewritten in place, same size, time put back",
+              [] (const juce::File& f) { rewriteInPlaceKeepingTime (f.getChildFile ("A.syx"), presetBytes ("Alpha two", 3, 7)); } },
+            { "replaced atomically",
+              [] (const juce::File& f) { const auto b = presetBytes ("Alpha new", 4, 8);
+                                         AtomicFileWriter::replaceWithData (f.getChildFile ("A.syx"), b.getData(), b.getSize()); } },
+            { "renamed",
+              [] (const juce::File& f) { f.getChildFile ("A.syx").moveFileTo (f.getChildFile ("C.syx")); } },
+            { "removed",
+              [] (const juce::File& f) { f.getChildFile ("A.syx").deleteFile(); } },
+            { "two files exchanged",
+              [] (const juce::File& f) { AtomicRename::exchange (f.getChildFile ("A.syx"), f.getChildFile ("B.syx")); } },
+            { "another file renamed over it",
+              [] (const juce::File& f) { ::rename (f.getChildFile ("B.syx").getFullPathName().toRawUTF8(),
+                                                   f.getChildFile ("A.syx").getFullPathName().toRawUTF8()); } },
+            { "cut short by one byte",
+              [] (const juce::File& f) { const auto b = presetBytes ("Alpha", 1, 1);
+                                         f.getChildFile ("A.syx").replaceWithData (b.getData(), 380); } },
+        };
+        return changes;
+    }
+
+    void makeTwoPresets (const juce::File& folder)
+    {
+        writePreset (folder.getChildFile ("A.syx"), "Alpha", 1, 1);
+        writePreset (folder.getChildFile ("B.syx"), "Bravo", 2, 2);
+    }
+}
+
+TEST (PresetFolderScanCache, NeverServesAStaleRecordForANewFile)
+{
+    for (const auto& change : fileChanges())
+    {
+        LibraryTempFolder t;
+        makeTwoPresets (t.folder);
+
+        PresetFolderScanner scanner;
+        lookThrough (scanner, t.folder);
+        change.apply (t.folder);
+
+        EXPECT_EQ (lookThrough (scanner, t.folder), freshLook (t.folder)) << change.what;
+    }
+}
+
+TEST (PresetFolderScanCache, NeverServesAStaleRecordForASettledFileAndRereadsOnlyWhatChanged)
+{
+    const auto& changes = fileChanges();
+    std::vector<std::unique_ptr<LibraryTempFolder>> folders;
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        folders.push_back (std::make_unique<LibraryTempFolder>());
+        makeTwoPresets (folders.back()->folder);
+    }
+
+    // Past the window in which a rewrite may leave every stamp unchanged.
+    juce::Thread::sleep (2100);
+
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        const auto& folder = folders[i]->folder;
+        PresetFolderScanner scanner;
+        lookThrough (scanner, folder);
+        lookThrough (scanner, folder);
+        EXPECT_EQ (scanner.getStatistics().filesRead, 2) << "settled files are read once";
+        EXPECT_EQ (scanner.getStatistics().cacheHits, 2);
+
+        changes[i].apply (folder);
+        EXPECT_EQ (lookThrough (scanner, folder), freshLook (folder)) << changes[i].what;
+    }
+}
+
+TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
+{
+    LibraryTempFolder t;
+    for (int i = 0; i < 40; ++i)
+        writePreset (t / ("p" + juce::String (i) + ".syx"), "P" + juce::String (i), i % 5, i);
+
+    auto& scanner = PresetFolderScanner::getShared();
+    std::atomic<bool> stop { false };
+    std::atomic<int> scans { 0 };
+
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back ([&, r]
+        {
+            Options options;
+            options.orderByFileName = (r == 0);
+            while (! stop)
+            {
+                const auto listing = scanner.scan (t.folder, options);
+                PresetFolderScanner::filterByName (listing.files, "1");
+                ++scans;
+            }
+        });
+
+    juce::Random random (7);
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto n = random.nextInt (40);
+        const auto bytes = presetBytes ("R" + juce::String (round), round % 7, round);
+        const auto file = t / ("p" + juce::String (n) + ".syx");
+        if (round % 3 == 0)
+            rewriteInPlaceKeepingTime (file, bytes);
+        else
+            AtomicFileWriter::replaceWithData (file, bytes.getData(), bytes.getSize());
+    }
+
+    while (scans < 20)
+        std::this_thread::yield();
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+
+    EXPECT_EQ (lookThrough (scanner, t.folder), freshLook (t.folder));
+}
+
+//==============================================================================
+TEST (NaturalSort, OrdersNamesNaturallyAndStably)
+{
+    struct Case { std::vector<const char*> names; bool forwards; std::vector<const char*> expected; };
+    const Case cases[] = {
+        { { "Pad 10", "Pad 2", "Pad 1" },             true,  { "Pad 1", "Pad 2", "Pad 10" } },
+        { { "Pad 10", "Pad 2", "Pad 1" },             false, { "Pad 10", "Pad 2", "Pad 1" } },
+        { { "bass", "Lead", "Bass", "acid" },         true,  { "acid", "bass", "Bass", "Lead" } },
+        // Equal names keep the order they came in, in both directions.
+        { { "Bass", "Lead", "bass" },                 false, { "Lead", "Bass", "bass" } },
+        { { "x9", "x10", "x09" },                     true,  { "x09", "x9", "x10" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<PresetFileInfo> presets;
+        for (auto n : c.names)
+        {
+            presets.emplace_back();
+            presets.back().name = n;
+        }
+
+        NaturalSort::sortByName (presets, c.forwards);
+
+        std::vector<juce::String> got, expected (c.expected.begin(), c.expected.end());
+        for (const auto& p : presets)
+            got.push_back (p.name);
+        EXPECT_EQ (got, expected) << c.names.front() << (c.forwards ? " forwards" : " backwards");
+    }
+}
+
+TEST (NaturalSort, CategoriesSortByTheirNamesAndANumberPastTheLastNamesTheFirst)
+{
+    const juce::StringArray names { "Pads", "Bass", "Leads" };
+    EXPECT_EQ (NaturalSort::categoryText (1, names), "Bass");
+    EXPECT_EQ (NaturalSort::categoryText (3, names), "Pads");
+    EXPECT_EQ (NaturalSort::categoryText (128, names), "Pads");
+    EXPECT_EQ (NaturalSort::categoryText (1, {}), "");
+
+    std::vector<PresetFileInfo> presets (4);
+    const int categories[] = { 2, 1, 7, 0 };   // Leads, Bass, Pads (past the last), Pads
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        presets[i].category = categories[i];
+        presets[i].name = juce::String ((int) i);
+    }
+
+    NaturalSort::sortByCategory (presets, names, true);
+    EXPECT_EQ (presets[0].name, "1");
+    EXPECT_EQ (presets[1].name, "0");
+    EXPECT_EQ (presets[2].name, "2");   // equal categories keep their order
+    EXPECT_EQ (presets[3].name, "3");
+
+    NaturalSort::sortByCategory (presets, {}, false);   // no category file: all equal, order kept
+    EXPECT_EQ (presets[0].name, "1");
+    EXPECT_EQ (presets[3].name, "3");
+}
