@@ -66,6 +66,9 @@ add_library(SorvantaCore STATIC
 # The librarian's data layer: folders of presets, names, bank slots and dumps.
 target_sources(SorvantaCore PRIVATE
     librarian/AtomicRename.cpp
+    librarian/BankDump.cpp
+    librarian/DragDescription.cpp
+    librarian/HardwareBankSlots.cpp
     librarian/NaturalSort.cpp
     librarian/PresetBytesReader.cpp
     librarian/PresetFileNames.cpp

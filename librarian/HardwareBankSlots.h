@@ -1,0 +1,118 @@
+#pragma once
+
+#include "librarian/PresetFileInfo.h"
+#include "librarian/PresetFolderScanner.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+/** The data behind the hardware bank table: the bank folder's slot files,
+    one row per file, the slots changed locally and not yet sent, and the
+    table's edits (rename, drops of presets, slot swaps). No component: the
+    table paints what getRow gives and calls the edits.
+
+    Rows: when the folder holds any ".syx" file, rows 0 to 127 are the slots
+    0 to 127 in order, whatever order the directory lists them in, each the
+    slot file of that number ("000.syx" ... "127.syx"); a slot whose file is
+    missing is still a row (exists == false, no name), so row N is always
+    slot N. Other ".syx" files follow from row 128 on, in natural name order;
+    they have no modified mark. An empty or missing folder gives no rows.
+
+    Every write goes through the atomic writer or an atomic rename: a slot file
+    holds its old or its new preset at every moment.
+
+    Thread safety: every member may be called from any thread. The rows are
+    guarded inside; the modified marks and the in-sync flag are atomics, so
+    the MIDI thread can read and clear them while the message thread paints. */
+class HardwareBankSlots
+{
+public:
+    static constexpr int numSlots = 128;
+
+    explicit HardwareBankSlots (const juce::File& bankFolder,
+                                PresetFolderScanner& scanner = PresetFolderScanner::getShared());
+
+    /** "000.syx" ... "127.syx": every writer of slot files uses this name. */
+    static juce::String slotFileName (int slot);
+    static juce::File slotFile (const juce::File& bankFolder, int slot);
+
+    const juce::File& getFolder() const noexcept   { return folder; }
+
+    //==============================================================================
+    /** Reads the folder again (through the scanner's cache). */
+    void reload();
+
+    int getNumRows() const;
+
+    /** The row's file and preset; a default PresetFileInfo (no file) for a
+        row that does not exist. */
+    PresetFileInfo getRow (int row) const;
+    std::vector<PresetFileInfo> getRows() const;
+
+    /** The file of every row, in row order (what the model's stored-preset
+        handler writes into). */
+    juce::Array<juce::File> getRowFiles() const;
+
+    //==============================================================================
+    /** Modified marks: slot changed locally and not yet sent. Rows of 128 and
+        above have none: setting does nothing, reading gives false. */
+    bool isModified (int row) const noexcept;
+    void setModified (int row) noexcept;
+    void clearModified (int row) noexcept;
+    void clearAllModified() noexcept;
+    std::vector<int> getModifiedSlots() const;
+
+    /** The slot files equal the instrument's bank. False at the start and
+        after every local edit. */
+    bool isInSync() const noexcept                  { return inSync.load(); }
+    void setInSync (bool shouldBeInSync) noexcept   { inSync = shouldBeInSync; }
+
+    //==============================================================================
+    /** Renames the preset of a row: the slot file is read afresh, the name
+        (at most 16 characters) put in, and the file replaced atomically. A
+        missing slot file becomes the empty preset with that name. Marks the
+        row on success and reloads. */
+    juce::Result renameSlot (int row, const juce::String& name);
+
+    struct EditReport
+    {
+        std::vector<int> changedRows;   // rows whose slot file was written, in order (marked modified)
+        juce::StringArray problems;     // one sentence per preset or slot that could not be placed
+
+        bool anyFailed() const noexcept  { return ! problems.isEmpty(); }
+    };
+
+    /** Copies preset files onto rows `row`, `row` + 1, ...; files that would
+        fall past the last row are left out. Each source must be a proper
+        preset file; its bytes are copied as they are. */
+    EditReport dropPresetFiles (const juce::Array<juce::File>& presetFiles, int row);
+
+    /** Swaps each dragged slot with `targetRow`, in the order given, so that
+        dragging a and b onto t leaves t with b's preset, b with a's and a
+        with t's. A target with a missing or empty file takes a copy of the
+        dragged slot, which keeps its own. Slot numbers that are not rows are
+        skipped; a slot dropped onto itself is only marked. */
+    EditReport swapSlots (const std::vector<int>& draggedSlots, int targetRow);
+
+    /** Acts on a drag description (DragDescription) dropped onto `row`: preset
+        files are dropped, bank slots swapped, anything else ignored. */
+    EditReport drop (const juce::String& dragDescription, int row);
+
+private:
+    juce::File rowFile (int row) const;
+    bool writeSlot (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& problem);
+    void markChanged (EditReport& report, int row);
+
+    const juce::File folder;
+    PresetFolderScanner& scanner;
+
+    mutable std::mutex rowsLock;
+    std::vector<PresetFileInfo> rows;
+
+    std::array<std::atomic<bool>, (size_t) numSlots> modified {};
+    std::atomic<bool> inSync { false };
+
+    JUCE_DECLARE_NON_COPYABLE (HardwareBankSlots)
+};

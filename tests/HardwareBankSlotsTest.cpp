@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include "librarian/DragDescription.h"
+#include "librarian/HardwareBankSlots.h"
+#include "tests/LibraryTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    juce::String slotName (int slot)   { return "Slot " + juce::String (slot); }
+
+    /** A bank folder holding the given slots, each named "Slot N" and
+        different from every other. */
+    struct BankFolder
+    {
+        explicit BankFolder (std::vector<int> slots = {})
+        {
+            for (auto s : slots)
+                writePreset (slotFile (s), slotName (s), s % 32, s);
+        }
+
+        juce::File slotFile (int slot) const   { return HardwareBankSlots::slotFile (t.folder, slot); }
+
+        void fillAll()
+        {
+            for (int s = 0; s < 128; ++s)
+                writePreset (slotFile (s), slotName (s), s % 32, s);
+        }
+
+        LibraryTempFolder t;
+        PresetFolderScanner scanner;   // a cache of its own, so tests do not share one
+    };
+
+    std::vector<int> allSlots()
+    {
+        std::vector<int> v (128);
+        std::iota (v.begin(), v.end(), 0);
+        return v;
+    }
+}
+
+TEST (HardwareBankSlots, SlotFileNamesHaveThreeDigits)
+{
+    struct Case { int slot; const char* name; };
+    for (const auto& c : { Case { 0, "000.syx" }, Case { 9, "009.syx" }, Case { 10, "010.syx" },
+                           Case { 99, "099.syx" }, Case { 100, "100.syx" }, Case { 127, "127.syx" } })
+        EXPECT_EQ (HardwareBankSlots::slotFileName (c.slot), c.name);
+}
+
+TEST (HardwareBankSlots, RowNIsSlotNWhateverTheFolderHolds)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> slots;
+        std::vector<const char*> strays;
+        int expectedRows;
+    };
+    const Case cases[] = {
+        { "empty folder",           {},          {},                       0 },
+        { "full bank",              allSlots(),  {},                       128 },
+        { "one stored slot only",   { 5 },       {},                       128 },
+        { "bank and stray files",   allSlots(),  { "zz.syx", "Extra.SYX", "notes.txt" }, 130 },
+        { "stray files only",       {},          { "Extra.syx" },          129 },
+    };
+
+    for (const auto& c : cases)
+    {
+        BankFolder bank (c.slots);
+        for (auto stray : c.strays)
+            writePreset (bank.t / stray, "Stray");
+
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+        ASSERT_EQ (slots.getNumRows(), c.expectedRows) << c.what;
+
+        const auto rows = slots.getRows();
+        for (int r = 0; r < juce::jmin (128, c.expectedRows); ++r)
+        {
+            const bool present = std::find (c.slots.begin(), c.slots.end(), r) != c.slots.end();
+            EXPECT_EQ (rows[(size_t) r].file, bank.slotFile (r)) << c.what << " row " << r;
+            EXPECT_EQ (rows[(size_t) r].exists, present) << c.what << " row " << r;
+            EXPECT_EQ (rows[(size_t) r].name, present ? slotName (r) : juce::String()) << c.what << " row " << r;
+        }
+        for (int r = 128; r < c.expectedRows; ++r)
+            EXPECT_EQ (rows[(size_t) r].name, "Stray") << c.what;
+        EXPECT_EQ (slots.getRowFiles().size(), c.expectedRows);
+    }
+
+    HardwareBankSlots missing (juce::File ("/nonexistent/Hardware bank"));
+    missing.reload();
+    EXPECT_EQ (missing.getNumRows(), 0);
+    EXPECT_EQ (missing.getRow (0).file, juce::File());
+}
+
+TEST (HardwareBankSlots, ModifiedMarksExistForTheSlotsOnly)
+{
+    HardwareBankSlots slots (juce::File ("/nonexistent"));
+    EXPECT_TRUE (slots.getModifiedSlots().empty());
+    EXPECT_FALSE (slots.isInSync());
+
+    for (int row : { 3, 7, 127, 128, -1, 500 })
+        slots.setModified (row);
+
+    EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 3, 7, 127 }));
+    EXPECT_TRUE (slots.isModified (7));
+    EXPECT_FALSE (slots.isModified (128));
+    slots.clearModified (7);
+    EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 3, 127 }));
+    slots.clearAllModified();
+    EXPECT_TRUE (slots.getModifiedSlots().empty());
+}
+
+TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
+{
+    BankFolder bank ({ 3, 4 });
+    (bank.slotFile (9)).replaceWithData (presetBytes ("Short").getData(), 380);
+
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+    slots.setInSync (true);
+    const auto neighbour = contentOf (bank.slotFile (4));
+    SysexReader before (bank.slotFile (3));
+
+    ASSERT_TRUE (slots.renameSlot (3, "Renamed Brass 1234567").wasOk());
+    const SysexReader after (bank.slotFile (3));
+    EXPECT_EQ (after.getPresetName(), "Renamed Brass 12");
+    for (int w = 17; w < 115; ++w)
+        EXPECT_EQ (after.getWord (w), before.getWord (w)) << "word " << w;
+    EXPECT_EQ (bank.slotFile (3).getSize(), 381);
+    EXPECT_EQ (slots.getRow (3).name, "Renamed Brass 12") << "the rows are read again";
+    EXPECT_EQ (contentOf (bank.slotFile (4)), neighbour);
+    EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 3 }));
+    EXPECT_FALSE (slots.isInSync());
+
+    // A missing slot file becomes the empty preset carrying the name.
+    ASSERT_TRUE (slots.renameSlot (20, "New").wasOk());
+    EXPECT_EQ (presetNameIn (bank.slotFile (20)), "New");
+    EXPECT_EQ (SysexReader (bank.slotFile (20)).getWord (40), 0);
+
+    // A slot file that is no preset is left alone, and the row is not marked.
+    const auto rename = slots.renameSlot (9, "Never");
+    EXPECT_FALSE (rename.wasOk());
+    EXPECT_TRUE (rename.getErrorMessage().contains ("380")) << rename.getErrorMessage();
+    EXPECT_EQ (bank.slotFile (9).getSize(), 380);
+    EXPECT_FALSE (slots.isModified (9));
+
+    EXPECT_FALSE (slots.renameSlot (300, "Nowhere").wasOk());
+}
+
+TEST (HardwareBankSlots, DroppedPresetsFillRowsFromTheDropRowToTheLast)
+{
+    struct Case
+    {
+        const char* what;
+        int row;
+        std::vector<const char*> sources;   // files in the library folder
+        std::vector<int> changed;
+        int problems;
+    };
+    const Case cases[] = {
+        { "one preset",                   10,  { "a.syx" },                     { 10 },       0 },
+        { "three onto row 126",           126, { "a.syx", "b.syx", "c.syx" },   { 126, 127 }, 0 },
+        { "a bad file among good ones",   40,  { "a.syx", "short.syx", "b.syx" }, { 40, 42 }, 1 },
+        { "a file that is gone",          40,  { "gone.syx" },                  {},           1 },
+        { "no row under the pointer",     -1,  { "a.syx" },                     {},           0 },
+        { "past the last row",            128, { "a.syx" },                     {},           0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        BankFolder bank;
+        bank.fillAll();
+        LibraryTempFolder library;
+        writePreset (library / "a.syx", "Lib A");
+        writePreset (library / "b.syx", "Lib B");
+        writePreset (library / "c.syx", "Lib C");
+        (library / "short.syx").replaceWithData (presetBytes ("Short").getData(), 200);
+
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        juce::Array<juce::File> files;
+        for (auto s : c.sources)
+            files.add (library / s);
+
+        const auto report = slots.dropPresetFiles (files, c.row);
+        EXPECT_EQ (report.changedRows, c.changed) << c.what;
+        EXPECT_EQ (report.problems.size(), c.problems) << c.what;
+        EXPECT_EQ (slots.getModifiedSlots(), c.changed) << c.what;
+
+        for (int s = 0; s < 128; ++s)
+        {
+            const auto i = s - c.row;
+            const bool changed = std::find (c.changed.begin(), c.changed.end(), s) != c.changed.end();
+            if (changed)
+                EXPECT_EQ (contentOf (bank.slotFile (s)), contentOf (files[i])) << c.what << " slot " << s;
+            else
+                EXPECT_EQ (presetNameIn (bank.slotFile (s)), slotName (s)) << c.what << " slot " << s;
+        }
+    }
+}
+
+TEST (HardwareBankSlots, SwapsExchangeSlotsAndSeveralDraggedSlotsRotate)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> dragged;
+        int target;
+        std::vector<int> present;                      // slot files that exist before
+        std::vector<std::pair<int, int>> holds;        // slot -> the slot whose preset it holds after
+        std::vector<int> marked;
+        int problems;
+    };
+    const Case cases[] = {
+        { "3 onto 7",               { 3 },    7, { 3, 7 },    { { 3, 7 }, { 7, 3 } },            { 3, 7 }, 0 },
+        { "3 onto itself",          { 3 },    3, { 3, 7 },    { { 3, 3 }, { 7, 7 } },            { 3 },    0 },
+        { "3 and 4 onto 7",         { 3, 4 }, 7, { 3, 4, 7 }, { { 3, 7 }, { 4, 3 }, { 7, 4 } }, { 3, 4, 7 }, 0 },
+        { "4 and 3 onto 7",         { 4, 3 }, 7, { 3, 4, 7 }, { { 4, 7 }, { 3, 4 }, { 7, 3 } }, { 3, 4, 7 }, 0 },
+        { "onto a missing slot",    { 3 },    9, { 3 },       { { 3, 3 }, { 9, 3 } },            { 3, 9 }, 0 },
+        { "from a missing slot",    { 9 },    3, { 3 },       { { 3, 3 } },                      {},       1 },
+        { "a slot that is no row",  { 200 },  3, { 3 },       { { 3, 3 } },                      {},       0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        BankFolder bank (c.present);
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        const auto report = slots.swapSlots (c.dragged, c.target);
+        EXPECT_EQ (report.problems.size(), c.problems) << c.what;
+        EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
+
+        for (const auto& [slot, from] : c.holds)
+        {
+            EXPECT_EQ (contentOf (bank.slotFile (slot)), presetBytes (slotName (from), from % 32, from))
+                << c.what << ": slot " << slot << " should hold slot " << from << "'s preset";
+            EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << c.what;
+        }
+    }
+}
+
+TEST (HardwareBankSlots, AnEmptySlotFileTakesACopyOfTheDraggedSlot)
+{
+    BankFolder bank ({ 3 });
+    bank.slotFile (7).create();
+
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+    const auto report = slots.swapSlots ({ 3 }, 7);
+
+    EXPECT_FALSE (report.anyFailed());
+    EXPECT_EQ (presetNameIn (bank.slotFile (7)), slotName (3));
+    EXPECT_EQ (presetNameIn (bank.slotFile (3)), slotName (3));
+}
+
+TEST (HardwareBankSlots, DropsActOnDragDescriptions)
+{
+    BankFolder bank;
+    bank.fillAll();
+    LibraryTempFolder library;
+    writePreset (library / "My Pad.syx", "My Pad");
+
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+
+    slots.drop (DragDescription::forPresetFiles ({ library / "My Pad.syx" }), 12);
+    EXPECT_EQ (presetNameIn (bank.slotFile (12)), "My Pad");
+
+    slots.drop (DragDescription::forBankSlots ({ 1, 2 }), 5);
+    EXPECT_EQ (presetNameIn (bank.slotFile (5)), slotName (2));
+    EXPECT_EQ (presetNameIn (bank.slotFile (2)), slotName (1));
+    EXPECT_EQ (presetNameIn (bank.slotFile (1)), slotName (5));
+
+    const auto before = slots.getRows();
+    slots.drop ("CategoriesEditor:3", 20);
+    slots.drop ("", 20);
+    EXPECT_EQ (slots.getRows(), before);
+    EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 1, 2, 5, 12 }));
+}
+
+TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
+{
+    BankFolder bank;
+    bank.fillAll();
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+
+    std::atomic<bool> stop { false };
+    std::thread midi ([&]
+    {
+        while (! stop)
+        {
+            for (auto f : slots.getRowFiles())
+                juce::ignoreUnused (f);
+            for (int s : slots.getModifiedSlots())
+                slots.clearModified (s);
+            slots.setInSync (true);
+        }
+    });
+
+    for (int round = 0; round < 40; ++round)
+    {
+        slots.renameSlot (round % 128, "Round " + juce::String (round));
+        slots.swapSlots ({ round % 5 }, 10 + round % 7);
+        slots.setModified (round % 128);
+        EXPECT_EQ (slots.getNumRows(), 128);
+    }
+
+    stop = true;
+    midi.join();
+}
+
+//==============================================================================
+TEST (DragDescription, DescriptionsAreReadBackAsTheyWereMade)
+{
+    const juce::Array<juce::File> files { juce::File ("/lib/Fat Bass.syx"), juce::File ("/lib/Sub Folder/Pad 1.2.syx") };
+    const auto text = DragDescription::forPresetFiles (files);
+    EXPECT_EQ (text, "\"PresetsDisplay:/lib/Fat Bass.syx\" \"PresetsDisplay:/lib/Sub Folder/Pad 1.2.syx\"");
+
+    const auto presets = DragDescription::parse (text);
+    EXPECT_EQ (presets.source, DragDescription::Source::presetTable);
+    EXPECT_EQ (presets.presetFiles, files);
+
+    EXPECT_EQ (DragDescription::forBankSlots ({ 3, 4, 10 }), "HardwareBank3 HardwareBank4 HardwareBank10");
+
+    struct Case { const char* text; DragDescription::Source source; std::vector<int> slots; int files; };
+    const Case cases[] = {
+        { "HardwareBank3 HardwareBank4 HardwareBank10", DragDescription::Source::hardwareBank, { 3, 4, 10 }, 0 },
+        { "HardwareBank0",                              DragDescription::Source::hardwareBank, { 0 },        0 },
+        { "HardwareBankx HardwareBank-1 HardwareBank7", DragDescription::Source::hardwareBank, { 7 },        0 },
+        { "  HardwareBank5\tHardwareBank6 ",            DragDescription::Source::hardwareBank, { 5, 6 },     0 },
+        { "CategoriesEditor:3",                         DragDescription::Source::other,        {},           0 },
+        { "\"PresetsDisplay:relative/x.syx\"",          DragDescription::Source::presetTable,  {},           0 },
+        { "\"presetsdisplay:/lib/x.syx\" \"PresetsDisplay:/lib/y.syx\"", DragDescription::Source::presetTable, {}, 2 },
+        { "",                                           DragDescription::Source::other,        {},           0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parsed = DragDescription::parse (c.text);
+        EXPECT_EQ (parsed.source, c.source) << c.text;
+        EXPECT_EQ (parsed.bankSlots, c.slots) << c.text;
+        EXPECT_EQ (parsed.presetFiles.size(), c.files) << c.text;
+    }
+}
