@@ -68,6 +68,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/AtomicRename.cpp
     librarian/BankDump.cpp
     librarian/DragDescription.cpp
+    librarian/FolderChangeWatch.cpp
     librarian/HardwareBankSlots.cpp
     librarian/NaturalSort.cpp
     librarian/PresetBytesReader.cpp

@@ -16,6 +16,30 @@ public:
     /** Negative, zero or positive, as a before b, equal, or after. */
     static int compare (const juce::String& a, const juce::String& b) noexcept   { return a.compareNatural (b, false); }
 
+    /** The positions of `keys` in sorted order. */
+    static std::vector<size_t> order (const std::vector<juce::String>& keys, bool forwards)
+    {
+        std::vector<size_t> positions (keys.size());
+        std::iota (positions.begin(), positions.end(), (size_t) 0);
+        std::stable_sort (positions.begin(), positions.end(), [&] (size_t a, size_t b)
+        {
+            const auto c = compare (keys[a], keys[b]);
+            return forwards ? c < 0 : c > 0;
+        });
+        return positions;
+    }
+
+    /** Puts items in the order of `positions` (as order() gives it). */
+    template <typename Item>
+    static void arrange (std::vector<Item>& items, const std::vector<size_t>& positions)
+    {
+        std::vector<Item> arranged;
+        arranged.reserve (items.size());
+        for (auto i : positions)
+            arranged.push_back (std::move (items[i]));
+        items = std::move (arranged);
+    }
+
     /** Sorts items by the text keyOf (item) gives; each key is taken once. */
     template <typename Item, typename KeyFunction>
     static void sort (std::vector<Item>& items, KeyFunction&& keyOf, bool forwards)
@@ -25,19 +49,7 @@ public:
         for (const auto& item : items)
             keys.push_back (keyOf (item));
 
-        std::vector<size_t> order (items.size());
-        std::iota (order.begin(), order.end(), (size_t) 0);
-        std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b)
-        {
-            const auto c = compare (keys[a], keys[b]);
-            return forwards ? c < 0 : c > 0;
-        });
-
-        std::vector<Item> sorted;
-        sorted.reserve (items.size());
-        for (auto i : order)
-            sorted.push_back (std::move (items[i]));
-        items = std::move (sorted);
+        arrange (items, order (keys, forwards));
     }
 
     static void sortByName (std::vector<PresetFileInfo>& presets, bool forwards);

@@ -79,12 +79,14 @@ Outcome PresetBytesReader::readExactly (const juce::File& file, size_t expectedS
     }
 
     // One byte more than expected is asked for, so a file that grew since its
-    // size was taken is refused rather than cut.
+    // size was taken is refused rather than cut. A regular file gives all it
+    // has up to the amount asked, so a short read that reaches the expected
+    // size is the end of the file.
     auto* bytes = static_cast<char*> (buffer.getData());
     for (;;)
     {
         const auto n = ::read (fd, bytes + got, buffer.getSize() - got);
-        if (n > 0)                      { got += (size_t) n; if (got == buffer.getSize()) break; continue; }
+        if (n > 0)                      { got += (size_t) n; if (got >= expectedSize) break; continue; }
         if (n < 0 && errno == EINTR)    continue;
         break;
     }

@@ -1,23 +1,24 @@
 #include "librarian/PresetFolderScanner.h"
-#include "librarian/PresetBytesReader.h"
 #include "librarian/NaturalSort.h"
+#include "librarian/PresetBytesReader.h"
 #include "model/SysexReader.h"
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <dirent.h>
- #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
 namespace
 {
-    bool endsWithSyx (const char* name, size_t length)
+    bool endsWithSyx (const std::string& name)
     {
         // A stem of at least one character: ".syx" alone is no preset's name.
+        const auto length = name.size();
         if (length < 5 || name[length - 4] != '.')
             return false;
 
@@ -25,39 +26,173 @@ namespace
         return lower (name[length - 3]) == 's' && lower (name[length - 2]) == 'y' && lower (name[length - 1]) == 'x';
     }
 
+    bool isListable (const std::string& name)   { return ! name.empty() && name[0] != '.'; }
+
     juce::int64 wallClockNs()
     {
         using namespace std::chrono;
         return (juce::int64) duration_cast<nanoseconds> (system_clock::now().time_since_epoch()).count();
     }
 
+    /** Runs work (i) for i in 0..count-1, on a few threads when there is
+        enough of it to pay for them. */
+    template <typename Work>
+    void forEachInParallel (size_t count, Work&& work)
+    {
+        const auto cores = (size_t) juce::jmax (1u, std::thread::hardware_concurrency());
+        const auto threads = count >= 512 ? juce::jmin ((size_t) 4, cores) : (size_t) 1;
+
+        if (threads <= 1)
+        {
+            for (size_t i = 0; i < count; ++i)
+                work (i);
+            return;
+        }
+
+        std::atomic<size_t> next { 0 };
+        auto worker = [&]
+        {
+            constexpr size_t block = 64;
+            for (size_t start; (start = next.fetch_add (block)) < count;)
+                for (size_t i = start; i < juce::jmin (count, start + block); ++i)
+                    work (i);
+        };
+
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back (worker);
+        worker();
+        for (auto& h : helpers)
+            h.join();
+    }
+
+    //==============================================================================
+    // What the file system says of folder entries.
+
+    enum class EntryType { file, folder, link, unknown };
+
+    struct Entry
+    {
+        std::string name;
+        EntryType type = EntryType::unknown;
+    };
+
+    struct Look
+    {
+        bool exists = false, isFolder = false, isRegular = false, viaOtherName = false;
+        juce::int64 size = 0, modifiedNs = 0, changedNs = 0;
+        juce::uint64 identity = 0, device = 0;
+    };
+
    #if ! JUCE_WINDOWS
     juce::int64 toNs (const struct timespec& t)   { return (juce::int64) t.tv_sec * 1000000000 + (juce::int64) t.tv_nsec; }
 
-    template <typename StatType>
-    auto modifiedOf (const StatType& st)
+    Look lookAt (const std::string& path)
     {
+        Look look;
+        struct stat st {};
+        if (::lstat (path.c_str(), &st) != 0)
+            return look;
+
+        if (S_ISLNK (st.st_mode))
+        {
+            look.viaOtherName = true;
+            if (::stat (path.c_str(), &st) != 0)
+                return look;   // dangling
+        }
+
+        look.exists = true;
+        look.isFolder = S_ISDIR (st.st_mode);
+        look.isRegular = S_ISREG (st.st_mode);
+        look.viaOtherName = look.viaOtherName || (look.isRegular && st.st_nlink > 1);
+        look.size = (juce::int64) st.st_size;
        #if JUCE_MAC || JUCE_IOS
-        return toNs (st.st_mtimespec);
+        look.modifiedNs = toNs (st.st_mtimespec);
+        look.changedNs = toNs (st.st_ctimespec);
        #else
-        return toNs (st.st_mtim);
+        look.modifiedNs = toNs (st.st_mtim);
+        look.changedNs = toNs (st.st_ctim);
        #endif
+        look.identity = (juce::uint64) st.st_ino;
+        look.device = (juce::uint64) st.st_dev;
+        return look;
     }
 
-    template <typename StatType>
-    auto changedOf (const StatType& st)
+    bool readEntries (const std::string& path, std::vector<Entry>& entries)
     {
-       #if JUCE_MAC || JUCE_IOS
-        return toNs (st.st_ctimespec);
-       #else
-        return toNs (st.st_ctim);
-       #endif
+        DIR* dir = ::opendir (path.c_str());
+        if (dir == nullptr)
+            return false;
+
+        while (const auto* e = ::readdir (dir))
+        {
+            std::string name (e->d_name);
+            if (! isListable (name))
+                continue;   // ".", "..", hidden files and writers' temporaries
+
+            const auto type = e->d_type == DT_REG ? EntryType::file
+                            : e->d_type == DT_DIR ? EntryType::folder
+                            : e->d_type == DT_LNK ? EntryType::link
+                                                  : EntryType::unknown;
+
+            if (type == EntryType::file && ! endsWithSyx (name))
+                continue;
+
+            entries.push_back ({ std::move (name), type });
+        }
+
+        ::closedir (dir);
+        return true;
+    }
+   #else
+    Look lookAt (const std::string& path)
+    {
+        Look look;
+        const juce::File f (juce::String::fromUTF8 (path.c_str()));
+        if (! f.exists())
+            return look;
+
+        look.exists = true;
+        look.isFolder = f.isDirectory();
+        look.isRegular = ! look.isFolder;
+        look.size = f.getSize();
+        look.modifiedNs = f.getLastModificationTime().toMilliseconds() * 1000000;
+        look.changedNs = f.getCreationTime().toMilliseconds() * 1000000;
+        return look;
+    }
+
+    bool readEntries (const std::string& path, std::vector<Entry>& entries)
+    {
+        const juce::File dir (juce::String::fromUTF8 (path.c_str()));
+        if (! dir.isDirectory())
+            return false;
+
+        for (const auto& e : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
+        {
+            auto name = e.getFile().getFileName().toStdString();
+            if (! isListable (name) || (! e.isDirectory() && ! endsWithSyx (name)))
+                continue;
+            entries.push_back ({ std::move (name), e.isDirectory() ? EntryType::folder : EntryType::file });
+        }
+        return true;
     }
    #endif
+
+    std::string childPath (const std::string& folder, const std::string& name)   { return folder + "/" + name; }
 }
 
-PresetFolderScanner::PresetFolderScanner (juce::RelativeTime settleTime)
-    : settleNs ((juce::int64) (settleTime.inSeconds() * 1.0e9))
+//==============================================================================
+struct PresetFolderScanner::Examined
+{
+    std::string name;
+    EntryType type = EntryType::unknown;
+    Look look;
+    bool reuse = false;          // the cached record stands
+    CachedFile record;
+};
+
+PresetFolderScanner::PresetFolderScanner (juce::RelativeTime settleTime, bool useChangeWatch)
+    : settleNs ((juce::int64) (settleTime.inSeconds() * 1.0e9)), watchChanges (useChangeWatch)
 {
 }
 
@@ -69,135 +204,102 @@ PresetFolderScanner& PresetFolderScanner::getShared()
 
 PresetFolderScanner::Statistics PresetFolderScanner::getStatistics() const
 {
-    return { filesRead.load(), cacheHits.load() };
+    return { filesRead.load(), filesExamined.load() };
 }
 
 void PresetFolderScanner::clearCache()
 {
     const std::lock_guard<std::mutex> guard (cacheLock);
-    cache.clear();
+    for (const auto& [id, paths] : watchedPaths)
+        changeWatch.unwatch (id);
+    watchedPaths.clear();
+    folders.clear();
+
+    const std::lock_guard<std::mutex> orderGuard (orderLock);
+    lastOrders.clear();
 }
 
-#if ! JUCE_WINDOWS
-void PresetFolderScanner::listFolder (const std::string& path, bool recursive, std::vector<FoundFolder>& out,
-                                      std::vector<std::pair<juce::uint64, juce::uint64>>& visited)
+void PresetFolderScanner::forgetFolder (const std::string& path)
 {
-    DIR* dir = ::opendir (path.c_str());
-    if (dir == nullptr)
+    const auto it = folders.find (path);
+    if (it == folders.end())
         return;
 
-    const int dirFd = ::dirfd (dir);
-
-    // A folder reached twice (through a symbolic link) is listed once.
-    struct stat self {};
-    if (::fstat (dirFd, &self) == 0)
+    if (const auto w = watchedPaths.find (it->second.watch); w != watchedPaths.end())
     {
-        const std::pair<juce::uint64, juce::uint64> id ((juce::uint64) self.st_dev, (juce::uint64) self.st_ino);
-        if (std::find (visited.begin(), visited.end(), id) != visited.end())
+        auto& paths = w->second;
+        paths.erase (std::remove (paths.begin(), paths.end(), path), paths.end());
+        if (paths.empty())
         {
-            ::closedir (dir);
-            return;
+            changeWatch.unwatch (w->first);
+            watchedPaths.erase (w);
         }
-        visited.push_back (id);
     }
 
-    FoundFolder folder { path, {} };
-    std::vector<std::string> subfolders;
-
-    while (const auto* entry = ::readdir (dir))
-    {
-        const char* name = entry->d_name;
-        if (name[0] == '.')
-            continue;   // ".", "..", hidden files and writers' temporaries
-
-        const auto length = std::strlen (name);
-        const bool syx = endsWithSyx (name, length);
-
-        if (! syx && (! recursive || entry->d_type == DT_REG))
-            continue;
-
-        if (! syx && entry->d_type == DT_DIR)
-        {
-            subfolders.push_back (path + "/" + name);
-            continue;
-        }
-
-        struct stat st {};
-        if (::fstatat (dirFd, name, &st, 0) != 0)
-            continue;   // vanished, or a dangling link
-
-        if (S_ISDIR (st.st_mode))
-        {
-            if (recursive)
-                subfolders.push_back (path + "/" + name);
-            continue;
-        }
-
-        if (! syx || ! S_ISREG (st.st_mode))
-            continue;
-
-        folder.files.push_back ({ std::string (name, length),
-                                  { (juce::int64) st.st_size, modifiedOf (st), changedOf (st),
-                                    (juce::uint64) st.st_ino, (juce::uint64) st.st_dev } });
-    }
-
-    ::closedir (dir);
-    out.push_back (std::move (folder));
-
-    for (const auto& sub : subfolders)
-        listFolder (sub, true, out, visited);
+    folders.erase (it);
 }
-#else
-void PresetFolderScanner::listFolder (const std::string& path, bool recursive, std::vector<FoundFolder>& out,
-                                      std::vector<std::pair<juce::uint64, juce::uint64>>& visited)
+
+void PresetFolderScanner::takeReportedChanges()
 {
-    juce::ignoreUnused (visited);   // no links to follow into a cycle: the iterator does not follow them
-    const juce::File dir (juce::String::fromUTF8 (path.c_str()));
-
-    FoundFolder folder { path, {} };
-    std::vector<std::string> subfolders;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories
-                                                                            | juce::File::ignoreHiddenFiles))
+    for (const auto& change : changeWatch.takeChanges())
     {
-        const auto file = entry.getFile();
-        const auto name = file.getFileName().toStdString();
-        if (name.empty() || name[0] == '.')
-            continue;
-
-        if (entry.isDirectory())
+        if (change.kind == FolderChangeWatch::Change::Kind::anything)
         {
-            if (recursive)
-                subfolders.push_back (file.getFullPathName().toStdString());
+            for (auto& [path, state] : folders)
+            {
+                state.relist = true;
+                state.relistAt = ++state.heard;
+            }
             continue;
         }
 
-        if (! endsWithSyx (name.c_str(), name.size()))
+        const auto w = watchedPaths.find (change.id);
+        if (w == watchedPaths.end())
             continue;
 
-        const auto ms = entry.getModificationTime().toMilliseconds();
-        folder.files.push_back ({ name, { entry.getFileSize(), ms * 1000000, entry.getCreationTime().toMilliseconds() * 1000000, 0, 0 } });
+        for (const auto& path : w->second)
+        {
+            const auto it = folders.find (path);
+            if (it == folders.end())
+                continue;
+
+            auto& state = it->second;
+            ++state.heard;
+
+            if (change.kind == FolderChangeWatch::Change::Kind::folderItself)
+            {
+                state.watch = -1;
+                state.relist = true;
+                state.relistAt = state.heard;
+            }
+            else
+            {
+                state.changedNames[change.name] = state.heard;
+            }
+        }
+
+        if (change.kind == FolderChangeWatch::Change::Kind::folderItself)
+        {
+            changeWatch.unwatch (change.id);   // a moved folder would still be heard
+            watchedPaths.erase (w);
+        }
     }
-
-    out.push_back (std::move (folder));
-    for (const auto& sub : subfolders)
-        listFolder (sub, true, out, visited);
 }
-#endif
 
-PresetFolderScanner::CachedFile PresetFolderScanner::read (const std::string& folderPath, const Found& found,
-                                                           juce::int64 scanStartNs) const
+PresetFolderScanner::CachedFile PresetFolderScanner::read (const std::string& folderPath, const std::string& name,
+                                                           const Stamp& stamp, bool viaOtherName, juce::int64 scanStartNs) const
 {
     CachedFile cached;
-    cached.stamp = found.stamp;
-    cached.settled = juce::jmax (found.stamp.modifiedNs, found.stamp.changedNs) + settleNs < scanStartNs;
+    cached.stamp = stamp;
+    cached.settled = juce::jmax (stamp.modifiedNs, stamp.changedNs) + settleNs < scanStartNs;
+    cached.viaOtherName = viaOtherName;
 
     auto& info = cached.info;
-    info.file = juce::File (juce::String::fromUTF8 ((folderPath + "/" + found.name).c_str()));
-    info.size = found.stamp.size;
-    info.modified = juce::Time (found.stamp.modifiedNs / 1000000);
+    info.file = juce::File (juce::String::fromUTF8 (childPath (folderPath, name).c_str()));
+    info.size = stamp.size;
+    info.modified = juce::Time (stamp.modifiedNs / 1000000);
 
-    if (found.stamp.size == SysexReader::presetBlockSize)
+    if (stamp.size == SysexReader::presetBlockSize)
     {
         const auto outcome = PresetBytesReader::read (info.file);
         if (outcome.isOk())
@@ -213,120 +315,285 @@ PresetFolderScanner::CachedFile PresetFolderScanner::read (const std::string& fo
     return cached;
 }
 
+PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std::string& path, juce::uint64 device,
+                                                                      juce::uint64 identity, juce::int64 scanStartNs)
+{
+    // 1. What needs a look: everything, or only the entries reported changed
+    //    and those whose changes are not reported.
+    bool whole = true;
+    juce::uint64 heardBefore = 0;
+    std::vector<Examined> examined;
+    FolderResult result;
+    {
+        const std::lock_guard<std::mutex> guard (cacheLock);
+        auto* state = &folders[path];
+
+        if (state->device != device || state->identity != identity)
+        {
+            forgetFolder (path);   // another folder now has this path
+            state = &folders[path];
+            state->device = device;
+            state->identity = identity;
+        }
+
+        if (watchChanges && state->watch < 0)
+        {
+            state->watch = changeWatch.watchFolder (path);
+            if (state->watch >= 0)
+                watchedPaths[state->watch].push_back (path);
+            state->relist = true;
+            state->relistAt = state->heard;
+        }
+
+        heardBefore = state->heard;
+        whole = state->watch < 0 || state->relist || state->changedNames.size() > state->files.size() / 2 + 16;
+
+        if (! whole)
+        {
+            // Nothing else can have changed unseen: serve the rest from the cache.
+            for (const auto& [name, when] : state->changedNames)
+                examined.push_back ({ name, EntryType::unknown, {}, false, {} });
+
+            for (const auto& [name, cached] : state->files)
+                if (cached.viaOtherName && state->changedNames.count (name) == 0)
+                    examined.push_back ({ name, EntryType::unknown, {}, false, {} });
+
+            if (examined.empty())
+            {
+                result.files.reserve (state->order.size());
+                for (const auto& name : state->order)
+                    result.files.push_back (state->files.at (name).info);
+                result.subfolders = state->subfolders;
+                return result;
+            }
+        }
+    }
+
+    // 2. Listing and stamps, without the lock.
+    if (whole)
+    {
+        std::vector<Entry> entries;
+        if (! readEntries (path, entries))
+            return result;
+
+        examined.reserve (entries.size());
+        for (auto& e : entries)
+            examined.push_back ({ std::move (e.name), e.type, {}, false, {} });
+    }
+
+    forEachInParallel (examined.size(), [&] (size_t i)
+    {
+        auto& e = examined[i];
+        if (e.type != EntryType::folder)
+            e.look = lookAt (childPath (path, e.name));
+    });
+    filesExamined += (juce::int64) examined.size();
+
+    // 3. Which cached records stand: for names reported changed, none.
+    {
+        const std::lock_guard<std::mutex> guard (cacheLock);
+        auto& state = folders[path];
+        for (auto& e : examined)
+        {
+            if (! e.look.exists || ! e.look.isRegular || ! endsWithSyx (e.name) || ! isListable (e.name))
+                continue;
+
+            const Stamp stamp { e.look.size, e.look.modifiedNs, e.look.changedNs, e.look.identity, e.look.device };
+            const auto it = state.files.find (e.name);
+            if (it != state.files.end() && it->second.settled && it->second.stamp == stamp
+                 && state.changedNames.count (e.name) == 0)
+            {
+                e.reuse = true;
+                e.record = it->second;
+            }
+        }
+    }
+
+    // 4. Reading what changed, without the lock.
+    std::atomic<juce::int64> reads { 0 };
+    forEachInParallel (examined.size(), [&] (size_t i)
+    {
+        auto& e = examined[i];
+        if (e.reuse || ! e.look.exists || ! e.look.isRegular || ! endsWithSyx (e.name) || ! isListable (e.name))
+            return;
+
+        const Stamp stamp { e.look.size, e.look.modifiedNs, e.look.changedNs, e.look.identity, e.look.device };
+        e.record = read (path, e.name, stamp, e.look.viaOtherName, scanStartNs);
+        ++reads;
+    });
+    filesRead += reads.load();
+
+    // 5. The folder's state takes what was seen, unless a look that began
+    //    later has already been taken: this one may have read older files.
+    const std::lock_guard<std::mutex> guard (cacheLock);
+    auto& state = folders[path];
+
+    const auto listState = [&]
+    {
+        result.files.reserve (state.order.size());
+        for (const auto& name : state.order)
+            result.files.push_back (state.files.at (name).info);
+        result.subfolders = state.subfolders;
+        return result;
+    };
+
+    if (state.lookedAt > heardBefore)
+        return listState();
+
+    state.lookedAt = heardBefore;
+
+    const auto isFile = [] (const Examined& e) { return e.look.exists && e.look.isRegular && endsWithSyx (e.name) && isListable (e.name); };
+    const auto isFolder = [] (const Examined& e) { return e.type == EntryType::folder || (e.look.exists && e.look.isFolder); };
+
+    if (whole)
+    {
+        state.files.clear();
+        state.order.clear();
+        state.subfolders.clear();
+        for (auto& e : examined)
+        {
+            if (isFolder (e))
+                state.subfolders.push_back (e.name);
+            else if (isFile (e))
+            {
+                state.order.push_back (e.name);
+                state.files[e.name] = std::move (e.record);
+            }
+        }
+        if (state.relistAt <= heardBefore)
+            state.relist = false;
+    }
+    else
+    {
+        for (auto& e : examined)
+        {
+            const bool wasFile = state.files.count (e.name) != 0;
+            const auto sub = std::find (state.subfolders.begin(), state.subfolders.end(), e.name);
+
+            if (isFile (e))
+            {
+                if (! wasFile)
+                    state.order.push_back (e.name);
+                state.files[e.name] = std::move (e.record);
+            }
+            else if (wasFile)
+            {
+                state.files.erase (e.name);
+                state.order.erase (std::remove (state.order.begin(), state.order.end(), e.name), state.order.end());
+            }
+
+            if (isFolder (e) && sub == state.subfolders.end())
+                state.subfolders.push_back (e.name);
+            else if (! isFolder (e) && sub != state.subfolders.end())
+                state.subfolders.erase (sub);
+        }
+    }
+
+    // Reports heard while this look was under way stay for the next scan.
+    for (auto it = state.changedNames.begin(); it != state.changedNames.end();)
+        it = it->second <= heardBefore ? state.changedNames.erase (it) : std::next (it);
+
+    return listState();
+}
+
 PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder, const Options& options)
 {
     Listing listing;
-    if (! folder.isDirectory())
-        return listing;
-
-    listing.folderFound = true;
+    const auto rootPath = folder.getFullPathName().toStdString();
 
     // Taken before the first look at any file: a file whose stamps are older
     // than this by settleTime cannot be rewritten later without its stamps
     // changing.
     const auto scanStartNs = wallClockNs();
 
-    const auto rootPath = folder.getFullPathName().toStdString();
-    std::vector<FoundFolder> found;
+    {
+        const std::lock_guard<std::mutex> guard (cacheLock);
+        takeReportedChanges();
+    }
+
+    std::vector<std::string> pending { rootPath };
+    std::vector<std::string> seen;
     std::vector<std::pair<juce::uint64, juce::uint64>> visited;
-    listFolder (rootPath, options.includeSubfolders, found, visited);
 
-    size_t total = 0;
-    for (const auto& f : found)
-        total += f.files.size();
-
-    // 1. What the cache can answer.
-    std::vector<CachedFile> results (total);
-    std::vector<char> fresh (total, 0);
-    juce::int64 hits = 0;
+    for (size_t i = 0; i < pending.size(); ++i)
     {
-        const std::lock_guard<std::mutex> guard (cacheLock);
-        size_t index = 0;
-        for (const auto& f : found)
+        const auto path = pending[i];
+        const auto look = lookAt (path);
+
+        if (! look.exists || ! look.isFolder)
         {
-            const auto folderIt = cache.find (f.path);
-            for (const auto& file : f.files)
-            {
-                if (folderIt != cache.end())
-                {
-                    const auto it = folderIt->second.find (file.name);
-                    if (it != folderIt->second.end() && it->second.settled && it->second.stamp == file.stamp)
-                    {
-                        results[index++] = it->second;
-                        ++hits;
-                        continue;
-                    }
-                }
-                fresh[index++] = 1;
-            }
-        }
-    }
-
-    // 2. The rest is read without holding the lock.
-    {
-        size_t index = 0;
-        for (const auto& f : found)
-            for (const auto& file : f.files)
-            {
-                if (fresh[index])
-                    results[index] = read (f.path, file, scanStartNs);
-                ++index;
-            }
-    }
-
-    cacheHits += hits;
-    filesRead += (juce::int64) total - hits;
-
-    // 3. The cache now holds exactly the files just seen in each listed folder.
-    {
-        const std::lock_guard<std::mutex> guard (cacheLock);
-        size_t index = 0;
-        for (const auto& f : found)
-        {
-            FolderCache updated;
-            updated.reserve (f.files.size());
-            auto& old = cache[f.path];
-
-            for (const auto& file : f.files)
-            {
-                if (fresh[index])
-                {
-                    updated.emplace (file.name, results[index]);
-                }
-                else if (auto it = old.find (file.name); it != old.end())
-                {
-                    updated.emplace (file.name, std::move (it->second));
-                }
-                ++index;
-            }
-            old = std::move (updated);
+            const std::lock_guard<std::mutex> guard (cacheLock);
+            forgetFolder (path);
+            continue;
         }
 
-        // Folders below the root that are gone keep nothing behind.
+        // A folder reached twice (through a symbolic link) is listed once.
+        const std::pair<juce::uint64, juce::uint64> id (look.device, look.identity);
+        if (std::find (visited.begin(), visited.end(), id) != visited.end())
+            continue;
+        visited.push_back (id);
+        seen.push_back (path);
+
+        if (i == 0)
+            listing.folderFound = true;
+
+        auto found = refreshFolder (path, look.device, look.identity, scanStartNs);
+        for (auto& f : found.files)
+            listing.files.push_back (std::move (f));
+
         if (options.includeSubfolders)
-        {
-            const auto prefix = rootPath + "/";
-            for (auto it = cache.begin(); it != cache.end();)
-            {
-                const bool below = it->first.compare (0, prefix.size(), prefix) == 0;
-                const bool seen = std::any_of (found.begin(), found.end(), [&] (const FoundFolder& f) { return f.path == it->first; });
-                it = (below && ! seen) ? cache.erase (it) : std::next (it);
-            }
-        }
+            for (const auto& sub : found.subfolders)
+                pending.push_back (childPath (path, sub));
     }
 
-    listing.files.reserve (total);
-    for (auto& r : results)
-        if (options.accept == Accept::anySyxFile || r.info.isPresetFile)
-            listing.files.push_back (std::move (r.info));
+    // Folders below the root that are gone keep nothing behind.
+    if (options.includeSubfolders)
+    {
+        const std::lock_guard<std::mutex> guard (cacheLock);
+        const auto prefix = rootPath + "/";
+        std::vector<std::string> gone;
+        for (const auto& [path, state] : folders)
+            if (path.compare (0, prefix.size(), prefix) == 0 && std::find (seen.begin(), seen.end(), path) == seen.end())
+                gone.push_back (path);
+        for (const auto& path : gone)
+            forgetFolder (path);
+    }
+
+    if (options.accept == Accept::presetFiles)
+        listing.files.erase (std::remove_if (listing.files.begin(), listing.files.end(),
+                                             [] (const PresetFileInfo& f) { return ! f.isPresetFile; }),
+                             listing.files.end());
 
     if (options.orderByFileName)
     {
-        // By the name without its ".syx", so "Bass" comes before "Bass 2".
-        if (options.includeSubfolders)
-            NaturalSort::sort (listing.files, [] (const PresetFileInfo& p) { return p.file.getFullPathName().dropLastCharacters (4); }, true);
-        else
-            NaturalSort::sort (listing.files, [] (const PresetFileInfo& p) { return p.file.getFileName().dropLastCharacters (4); }, true);
+        std::vector<juce::String> paths;
+        paths.reserve (listing.files.size());
+        for (const auto& f : listing.files)
+            paths.push_back (f.file.getFullPathName());
+
+        const auto key = std::make_pair (rootPath, options.includeSubfolders);
+        std::vector<size_t> positions;
+        {
+            const std::lock_guard<std::mutex> guard (orderLock);
+            if (const auto it = lastOrders.find (key); it != lastOrders.end() && it->second.paths == paths)
+                positions = it->second.positions;
+        }
+
+        if (positions.size() != paths.size())
+        {
+            // By the name without its ".syx", so "Bass" comes before "Bass 2".
+            std::vector<juce::String> keys;
+            keys.reserve (paths.size());
+            for (size_t i = 0; i < paths.size(); ++i)
+                keys.push_back (options.includeSubfolders ? paths[i].dropLastCharacters (4)
+                                                          : listing.files[i].file.getFileName().dropLastCharacters (4));
+            positions = NaturalSort::order (keys, true);
+
+            const std::lock_guard<std::mutex> guard (orderLock);
+            lastOrders[key] = { std::move (paths), positions };
+        }
+
+        NaturalSort::arrange (listing.files, positions);
     }
 
     return listing;

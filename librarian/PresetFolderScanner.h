@@ -1,8 +1,10 @@
 #pragma once
 
+#include "librarian/FolderChangeWatch.h"
 #include "librarian/PresetFileInfo.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,17 +17,24 @@
     ends in ".syx" (in any case) are listed; names starting with a dot (hidden
     files, and the temporaries of the atomic writer) never are.
 
-    Parsed records are cached by path and by what the file system says of the
-    file (size, modification and status-change times, file identity), so a
-    re-scan reads again only the files that changed. A file changed within
-    the last settleTime (2 s: the coarsest time stamp of the file systems we
-    meet) is read again at every scan until it has settled, because within one
-    tick of the file system's clock a rewrite of the same size can leave every
-    time stamp as it was.
+    Parsed records are cached, so a re-scan reads again only what changed:
+    - In a folder whose changes the system reports (FolderChangeWatch: local
+      file systems on Linux), only the entries reported as changed are looked
+      at again, and always read again; nothing else is touched, which keeps a
+      re-scan of thousands of presets within a frame.
+    - Elsewhere every file's stamps (size, modification and status-change
+      times, file identity) are compared with the cached ones. A file whose
+      stamps are younger than settleTime (2 s, the coarsest time stamps of
+      the file systems we meet) is read again at every scan until it has
+      settled, because a rewrite within one tick of the file system's clock
+      can leave every stamp as it was.
+    Files reached through a symbolic link, or with more than one name, are
+    always compared by their stamps: a change made through another name is
+    not reported for this folder.
 
     Thread safety: scan() may run on any number of threads at once (the
-    message thread and background scanners); the cache is guarded inside and
-    no lock is held while files are read. */
+    message thread and background scanners). The cache is guarded inside; no
+    lock is held while files are listed or read. */
 class PresetFolderScanner
 {
 public:
@@ -48,7 +57,10 @@ public:
         std::vector<PresetFileInfo> files;
     };
 
-    explicit PresetFolderScanner (juce::RelativeTime settleTime = juce::RelativeTime::seconds (2.0));
+    /** useChangeWatch false: always compare stamps (as on systems without a
+        watch; tests use it to check that road on Linux too). */
+    explicit PresetFolderScanner (juce::RelativeTime settleTime = juce::RelativeTime::seconds (2.0),
+                                  bool useChangeWatch = true);
 
     Listing scan (const juce::File& folder, const Options& options);
     Listing scan (const juce::File& folder)   { return scan (folder, Options()); }
@@ -63,8 +75,8 @@ public:
 
     struct Statistics
     {
-        juce::int64 filesRead = 0;    // files opened and parsed
-        juce::int64 cacheHits = 0;    // files served from the cache
+        juce::int64 filesRead = 0;       // files opened and parsed
+        juce::int64 filesExamined = 0;   // files whose stamps were taken
     };
     Statistics getStatistics() const;
 
@@ -83,28 +95,57 @@ private:
         }
     };
 
-    struct Found      { std::string name; Stamp stamp; };
-    struct FoundFolder { std::string path; std::vector<Found> files; };
-
     struct CachedFile
     {
         Stamp stamp;
-        bool settled = false;   // the stamp was older than settleTime when the file was read
+        bool settled = false;      // the stamps were older than settleTime when the file was read
+        bool viaOtherName = false; // a link, or a file with several names: changes may not be reported
         PresetFileInfo info;
     };
 
-    using FolderCache = std::unordered_map<std::string, CachedFile>;
+    struct FolderState
+    {
+        juce::uint64 device = 0, identity = 0;       // the folder the state describes
+        std::vector<std::string> order;               // listed files, in listing order
+        std::unordered_map<std::string, CachedFile> files;
+        std::vector<std::string> subfolders;          // names
+        int watch = -1;                               // FolderChangeWatch id; -1: not watched
+        juce::uint64 heard = 0;                       // changes heard so far
+        bool relist = true;                           // list it whole: new, newly watched, or changes were lost
+        juce::uint64 relistAt = 0;                    // the count of changes when that was asked
+        juce::uint64 lookedAt = 0;                    // the count of changes when the look it holds began
+        std::map<std::string, juce::uint64> changedNames;   // name -> count of changes at its last report
+    };
 
-    static void listFolder (const std::string& path, bool recursive, std::vector<FoundFolder>& out,
-                            std::vector<std::pair<juce::uint64, juce::uint64>>& visited);
-    CachedFile read (const std::string& folderPath, const Found& found, juce::int64 scanStartNs) const;
+    struct Examined;
+    struct FolderResult { std::vector<PresetFileInfo> files; std::vector<std::string> subfolders; };
+
+    FolderResult refreshFolder (const std::string& path, juce::uint64 device, juce::uint64 identity, juce::int64 scanStartNs);
+    CachedFile read (const std::string& folderPath, const std::string& name, const Stamp& stamp, bool viaOtherName,
+                     juce::int64 scanStartNs) const;
+    void takeReportedChanges();
+    void forgetFolder (const std::string& path);
 
     const juce::int64 settleNs;
+    const bool watchChanges;
 
     mutable std::mutex cacheLock;
-    std::unordered_map<std::string, FolderCache> cache;   // folder path -> file name -> record
+    std::unordered_map<std::string, FolderState> folders;           // folder path -> what is known of it
+    std::unordered_map<int, std::vector<std::string>> watchedPaths; // watch id -> folder paths
+    FolderChangeWatch changeWatch;
 
-    std::atomic<juce::int64> filesRead { 0 }, cacheHits { 0 };
+    /** The last order by file name of each listed root, reused while the
+        same files come back in the same listing order: sorting thousands of
+        names naturally takes longer than a frame. */
+    struct LastOrder
+    {
+        std::vector<juce::String> paths;   // before sorting
+        std::vector<size_t> positions;
+    };
+    std::mutex orderLock;
+    std::map<std::pair<std::string, bool>, LastOrder> lastOrders;
+
+    std::atomic<juce::int64> filesRead { 0 }, filesExamined { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PresetFolderScanner)
 };

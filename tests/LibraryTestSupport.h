@@ -1,9 +1,11 @@
 #pragma once
 
+#include "librarian/PresetFileInfo.h"
 #include "model/AtomicFileWriter.h"
 #include "model/SysexReader.h"
 
 #include <juce_core/juce_core.h>
+#include <ostream>
 #include <unistd.h>
 
 /** A fresh folder under the system's temporary folder, removed with
@@ -49,4 +51,12 @@ inline juce::MemoryBlock contentOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
+}
+
+/** Readable test failures. */
+inline void PrintTo (const PresetFileInfo& p, std::ostream* os)
+{
+    *os << "{" << p.file.getFileName() << ", " << p.size << " bytes, " << p.modified.toMilliseconds() << " ms, \""
+        << p.name << "\", category " << p.category << (p.isPresetFile ? ", preset" : ", not a preset")
+        << (p.exists ? "" : ", missing") << "}";
 }

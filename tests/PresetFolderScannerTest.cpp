@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -43,7 +45,7 @@ namespace
     /** What a scanner that has never seen the folder says: the truth. */
     std::map<juce::String, PresetFileInfo> freshLook (const juce::File& folder)
     {
-        PresetFolderScanner fresh;
+        PresetFolderScanner fresh (juce::RelativeTime::seconds (2.0), false);
         std::map<juce::String, PresetFileInfo> byPath;
         for (auto& f : fresh.scan (folder, flat (Accept::anySyxFile)).files)
             byPath[f.file.getFullPathName()] = f;
@@ -56,6 +58,29 @@ namespace
         for (auto& f : scanner.scan (folder, flat (Accept::anySyxFile)).files)
             byPath[f.file.getFullPathName()] = f;
         return byPath;
+    }
+
+    /** What a cached look says differently from a fresh one; empty when nothing. */
+    std::string staleness (const std::map<juce::String, PresetFileInfo>& cached, const std::map<juce::String, PresetFileInfo>& fresh)
+    {
+        std::ostringstream out;
+        auto describe = [] (const std::map<juce::String, PresetFileInfo>& m, const juce::String& key)
+        {
+            std::ostringstream d;
+            if (const auto it = m.find (key); it != m.end())
+                PrintTo (it->second, &d);
+            else
+                d << "(not listed)";
+            return d.str();
+        };
+
+        std::set<juce::String> keys;
+        for (const auto& [k, v] : cached) keys.insert (k);
+        for (const auto& [k, v] : fresh)  keys.insert (k);
+        for (const auto& k : keys)
+            if (describe (cached, k) != describe (fresh, k))
+                out << "cached " << describe (cached, k) << " but fresh " << describe (fresh, k) << "; ";
+        return out.str();
     }
 
     /** Rewrites a file in place (same file, same size) and puts its
@@ -229,6 +254,11 @@ namespace
     const std::vector<FileChange>& fileChanges()
     {
         static const std::vector<FileChange> changes = {
+            { "rewritten in place at once, same size",
+              [] (const juce::File& f) { juce::FileOutputStream out (f.getChildFile ("A.syx"));
+                                         out.setPosition (0);
+                                         const auto b = presetBytes ("Alpha again", 2, 9);
+                                         out.write (b.getData(), b.getSize()); } },
             { "rewritten in place, same size, time put back",
               [] (const juce::File& f) { rewriteInPlaceKeepingTime (f.getChildFile ("A.syx"), presetBytes ("Alpha two", 3, 7)); } },
             { "replaced atomically",
@@ -257,26 +287,32 @@ namespace
     }
 }
 
+// Both roads are checked: the one where the system reports changes (Linux),
+// and the one that compares stamps (other systems, network folders).
+struct ScannerKind { const char* name; bool watch; };
+const ScannerKind scannerKinds[] = { { "reported changes", true }, { "compared stamps", false } };
+
 TEST (PresetFolderScanCache, NeverServesAStaleRecordForANewFile)
 {
-    for (const auto& change : fileChanges())
-    {
-        LibraryTempFolder t;
-        makeTwoPresets (t.folder);
+    for (const auto& kind : scannerKinds)
+        for (const auto& change : fileChanges())
+        {
+            LibraryTempFolder t;
+            makeTwoPresets (t.folder);
 
-        PresetFolderScanner scanner;
-        lookThrough (scanner, t.folder);
-        change.apply (t.folder);
+            PresetFolderScanner scanner (juce::RelativeTime::seconds (2.0), kind.watch);
+            lookThrough (scanner, t.folder);
+            change.apply (t.folder);
 
-        EXPECT_EQ (lookThrough (scanner, t.folder), freshLook (t.folder)) << change.what;
-    }
+            EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "") << kind.name << ": " << change.what;
+        }
 }
 
 TEST (PresetFolderScanCache, NeverServesAStaleRecordForASettledFileAndRereadsOnlyWhatChanged)
 {
     const auto& changes = fileChanges();
     std::vector<std::unique_ptr<LibraryTempFolder>> folders;
-    for (size_t i = 0; i < changes.size(); ++i)
+    for (size_t i = 0; i < 2 * changes.size(); ++i)
     {
         folders.push_back (std::make_unique<LibraryTempFolder>());
         makeTwoPresets (folders.back()->folder);
@@ -285,18 +321,50 @@ TEST (PresetFolderScanCache, NeverServesAStaleRecordForASettledFileAndRereadsOnl
     // Past the window in which a rewrite may leave every stamp unchanged.
     juce::Thread::sleep (2100);
 
-    for (size_t i = 0; i < changes.size(); ++i)
-    {
-        const auto& folder = folders[i]->folder;
-        PresetFolderScanner scanner;
-        lookThrough (scanner, folder);
-        lookThrough (scanner, folder);
-        EXPECT_EQ (scanner.getStatistics().filesRead, 2) << "settled files are read once";
-        EXPECT_EQ (scanner.getStatistics().cacheHits, 2);
+    for (size_t k = 0; k < 2; ++k)
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            const auto& kind = scannerKinds[k];
+            const auto& folder = folders[k * changes.size() + i]->folder;
+            PresetFolderScanner scanner (juce::RelativeTime::seconds (2.0), kind.watch);
+            lookThrough (scanner, folder);
+            lookThrough (scanner, folder);
+            EXPECT_EQ (scanner.getStatistics().filesRead, 2) << kind.name << ": settled files are read once";
 
-        changes[i].apply (folder);
-        EXPECT_EQ (lookThrough (scanner, folder), freshLook (folder)) << changes[i].what;
-    }
+            changes[i].apply (folder);
+            EXPECT_EQ (staleness (lookThrough (scanner, folder), freshLook (folder)), "") << kind.name << ": " << changes[i].what;
+            EXPECT_LE (scanner.getStatistics().filesRead, 4) << kind.name << ": only what changed is read again";
+        }
+}
+
+TEST (PresetFolderScanCache, AnUnchangedWatchedFolderIsNotLookedAtAgain)
+{
+    LibraryTempFolder t;
+    for (int i = 0; i < 20; ++i)
+        writePreset (t / ("p" + juce::String (i) + ".syx"), "P" + juce::String (i));
+    writePreset (t / "Sub/s.syx", "Sub");
+
+    PresetFolderScanner scanner;
+    Options deep;
+    deep.includeSubfolders = true;
+    scanner.scan (t.folder, deep);
+    const auto after = scanner.getStatistics();
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (scanner.scan (t.folder, deep).files.size(), 21u);
+#if JUCE_LINUX
+    EXPECT_EQ (scanner.getStatistics().filesExamined, after.filesExamined);
+    EXPECT_EQ (scanner.getStatistics().filesRead, after.filesRead);
+#endif
+
+    writePreset (t / "p3.syx", "Changed");
+    writePreset (t / "Sub/new.syx", "New");
+    const auto listing = scanner.scan (t.folder, deep);
+    EXPECT_EQ (listing.files.size(), 22u);
+#if JUCE_LINUX
+    EXPECT_EQ (scanner.getStatistics().filesRead, after.filesRead + 2) << "only the two changed files are read";
+#endif
+    EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
 }
 
 TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
@@ -324,15 +392,21 @@ TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
         });
 
     juce::Random random (7);
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 400; ++round)
     {
         const auto n = random.nextInt (40);
         const auto bytes = presetBytes ("R" + juce::String (round), round % 7, round);
         const auto file = t / ("p" + juce::String (n) + ".syx");
-        if (round % 3 == 0)
-            rewriteInPlaceKeepingTime (file, bytes);
-        else
-            AtomicFileWriter::replaceWithData (file, bytes.getData(), bytes.getSize());
+        const auto moved = t / ("moved " + juce::String (n) + ".syx");
+
+        switch (round % 5)
+        {
+            case 0:  if (file.existsAsFile()) rewriteInPlaceKeepingTime (file, bytes); break;
+            case 1:  AtomicFileWriter::replaceWithData (file, bytes.getData(), bytes.getSize()); break;
+            case 2:  file.moveFileTo (moved); break;
+            case 3:  moved.moveFileTo (file); break;
+            default: file.deleteFile(); writePreset (file, "Again " + juce::String (round), 1, round); break;
+        }
     }
 
     while (scans < 20)
@@ -341,7 +415,7 @@ TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
     for (auto& r : readers)
         r.join();
 
-    EXPECT_EQ (lookThrough (scanner, t.folder), freshLook (t.folder));
+    EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
 }
 
 //==============================================================================
