@@ -22,6 +22,7 @@ set_target_properties(SorvantaResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(SorvantaCore STATIC
     model/Alerts.cpp
     model/AtomicFileWriter.cpp
+    model/AtomicRename.cpp
     model/CoalescedSettingsSaver.cpp
     model/CsvTree.cpp
     model/DataLocations.cpp
@@ -65,7 +66,6 @@ add_library(SorvantaCore STATIC
 
 # The librarian's data layer: folders of presets, names, bank slots and dumps.
 target_sources(SorvantaCore PRIVATE
-    librarian/AtomicRename.cpp
     librarian/BankDump.cpp
     librarian/DragDescription.cpp
     librarian/FolderChangeWatch.cpp

@@ -1,5 +1,5 @@
 #include "librarian/HardwareBankSlots.h"
-#include "librarian/AtomicRename.h"
+#include "model/AtomicRename.h"
 #include "librarian/DragDescription.h"
 #include "librarian/PresetBytesReader.h"
 #include "model/AtomicFileWriter.h"

@@ -1,5 +1,5 @@
 #include "librarian/PresetFileOperations.h"
-#include "librarian/AtomicRename.h"
+#include "model/AtomicRename.h"
 #include "librarian/PresetBytesReader.h"
 #include "librarian/PresetFileNames.h"
 #include "model/AtomicFileWriter.h"

@@ -1,9 +1,19 @@
 #include "model/AtomicFileWriter.h"
+#include "model/AtomicRename.h"
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <random>
 #include <set>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -61,6 +71,60 @@ namespace
 
         return juce::Result::ok();
     }
+
+   #if ! JUCE_WINDOWS
+    /** Syncs every file and gives the first error (0: none). Several files are
+        synced from a few threads at once: the disk then merges their cache
+        flushes, where one after the other each waits for its own. */
+    int syncAll (const std::vector<int>& descriptors)
+    {
+        const auto syncOne = [] (int fd)
+        {
+           #if JUCE_LINUX
+            return ::fdatasync (fd) == 0 ? 0 : errno;
+           #else
+            return ::fsync (fd) == 0 ? 0 : errno;
+           #endif
+        };
+
+        const auto threads = juce::jlimit ((size_t) 1, (size_t) 8, descriptors.size() / 8);
+        std::atomic<size_t> next { 0 };
+        std::atomic<int> firstError { 0 };
+
+        const auto work = [&]
+        {
+            for (size_t i; (i = next++) < descriptors.size();)
+                if (const auto error = syncOne (descriptors[i]); error != 0)
+                {
+                    int none = 0;
+                    firstError.compare_exchange_strong (none, error);
+                }
+        };
+
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back (work);
+        work();
+        for (auto& h : helpers)
+            h.join();
+
+        return firstError.load();
+    }
+   #endif
+
+
+   #if ! JUCE_WINDOWS
+    /** Makes the renames in a folder durable. */
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+   #endif
 
     /** One rename over the target, which must be in the same folder. */
     juce::Result renameOver (const juce::File& temporary, const juce::File& target)
@@ -174,4 +238,108 @@ bool AtomicFileWriter::replaceWithText (const juce::File& target, const juce::St
 {
     const auto utf8 = text.toRawUTF8();
     return replaceWithData (target, utf8, std::strlen (utf8));
+}
+
+juce::File AtomicFileWriter::previousCopyOf (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".previous");
+}
+
+juce::Result AtomicFileWriter::replaceAllKeepingPrevious (const std::vector<Item>& items)
+{
+   #if JUCE_WINDOWS
+    return replaceAll (items);
+   #else
+    for (const auto& item : items)
+        if (const auto check = checkTarget (item.target); check.failed())
+            return check;
+
+    // 1. The new bytes over the companions (made the first time), all handed
+    //    to the disk before the first wait.
+    std::vector<int> descriptors;
+    const auto closeAll = [&descriptors]
+    {
+        for (const int fd : descriptors)
+            ::close (fd);
+        descriptors.clear();
+    };
+
+    for (const auto& item : items)
+    {
+        const auto companion = previousCopyOf (item.target);
+        const int fd = ::open (companion.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        // Written in place, so it must be a file of its own: not reached
+        // through a link, not another name of some other file.
+        struct stat info {};
+        if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_nlink != 1)
+        {
+            if (fd >= 0)
+                ::close (fd);
+            closeAll();
+            return replaceAll (items);   // a companion we cannot use: the usual way
+        }
+        descriptors.push_back (fd);
+
+        const auto* bytes = static_cast<const char*> (item.data);
+        for (size_t done = 0; done < item.numBytes;)
+        {
+            const auto n = ::pwrite (fd, bytes + done, item.numBytes - done, (off_t) done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                const auto error = juce::String (n < 0 ? std::strerror (errno) : "nothing was written");
+                closeAll();
+                return juce::Result::fail ("Could not write all of the data in " + quoted (companion.getParentDirectory())
+                                           + " (is the disk full?): " + error);
+            }
+            done += (size_t) n;
+        }
+
+        if (::ftruncate (fd, (off_t) item.numBytes) != 0)
+        {
+            const auto error = juce::String (std::strerror (errno));
+            closeAll();
+            return juce::Result::fail ("Could not write in " + quoted (companion.getParentDirectory()) + ": " + error);
+        }
+
+       #if JUCE_LINUX
+        ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);   // start writing it out now
+       #endif
+    }
+
+    if (const auto error = syncAll (descriptors); error != 0)
+    {
+        closeAll();
+        return juce::Result::fail ("Could not write all of the data in " + quoted (items.front().target.getParentDirectory())
+                                   + " (is the disk full?): " + juce::String (std::strerror (error)));
+    }
+    closeAll();
+
+    // 2. Each companion takes its target's place in one step; a target that
+    //    does not exist yet simply gets the companion's name.
+    std::set<juce::File> folders;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const auto& target = items[i].target;
+        const auto companion = previousCopyOf (target);
+        folders.insert (target.getParentDirectory());
+
+        juce::String error;
+        auto outcome = target.existsAsFile() ? AtomicRename::exchange (companion, target, &error)
+                                             : AtomicRename::moveWithoutReplacing (companion, target, &error);
+
+        if (outcome == AtomicRename::Outcome::unsupported && i == 0)
+            return replaceAll (items);   // nothing is exchanged yet
+
+        if (outcome != AtomicRename::Outcome::done)
+            return juce::Result::fail ("Could not replace " + quoted (target) + ": " + error);
+    }
+
+    for (const auto& folder : folders)
+        syncFolder (folder);
+
+    return juce::Result::ok();
+   #endif
 }

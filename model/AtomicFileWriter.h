@@ -45,6 +45,22 @@ public:
         ones new and the later ones old. */
     static juce::Result replaceAll (const std::vector<Item>& items);
 
+    /** The same promise as replaceAll, kept without creating or removing a
+        file once it has run before, for writes that come back to the same
+        files in one folder (a bank's 128 slot files): each target has a
+        hidden companion beside it, ".<target name>.previous", which holds the
+        target's previous content. The new bytes are written over the
+        companions, synced together, and then each companion exchanges its
+        name with its target in one step, so the target holds the new bytes
+        and the companion the old ones. On a busy disk creating and freeing 128
+        files costs hundreds of milliseconds; this costs a few. Where the file
+        system cannot exchange two names (not Linux or macOS, or a file system
+        without the operation) it is replaceAll. */
+    static juce::Result replaceAllKeepingPrevious (const std::vector<Item>& items);
+
+    /** The companion of a target used by replaceAllKeepingPrevious. */
+    static juce::File previousCopyOf (const juce::File& target);
+
     /** Whether a file name is one of this writer's temporaries. */
     static bool isTemporaryFileName (const juce::String& fileName);
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "librarian/AtomicRename.h"
+#include "model/AtomicRename.h"
 #include "librarian/NaturalSort.h"
 #include "librarian/PresetFolderScanner.h"
 #include "tests/LibraryTestSupport.h"

@@ -1,4 +1,4 @@
-#include "librarian/AtomicRename.h"
+#include "model/AtomicRename.h"
 
 #include <cerrno>
 #include <cstdio>
