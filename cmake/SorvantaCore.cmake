@@ -71,7 +71,6 @@ target_sources(SorvantaCore PRIVATE
     librarian/FolderChangeWatch.cpp
     librarian/HardwareBankSlots.cpp
     librarian/NaturalSort.cpp
-    librarian/PresetBytesReader.cpp
     librarian/PresetFileNames.cpp
     librarian/PresetFileOperations.cpp
     librarian/PresetFolderScanner.cpp

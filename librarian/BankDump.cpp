@@ -1,8 +1,12 @@
 #include "librarian/BankDump.h"
 #include "librarian/HardwareBankSlots.h"
-#include "librarian/PresetBytesReader.h"
 #include "model/AtomicFileWriter.h"
+#include "model/PresetFile.h"
 #include "model/SysexReader.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -46,20 +50,21 @@ juce::Result BankDump::writeToSlotFiles (const juce::MemoryBlock& dump, const ju
     if (const auto made = bankFolder.createDirectory(); made.failed())
         return juce::Result::fail ("The bank folder could not be made: " + made.getErrorMessage());
 
-    juce::StringArray failed;
+    std::vector<juce::MemoryBlock> contents;
+    std::vector<AtomicFileWriter::Item> items;
+    contents.reserve ((size_t) numSlots);
+    items.reserve ((size_t) numSlots);
+
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        const auto content = slotFileContent (dump.getData(), slot);
-        const auto target = HardwareBankSlots::slotFile (bankFolder, slot);
-        if (! AtomicFileWriter::replaceWithData (target, content.getData(), content.getSize()))
-            failed.add (target.getFileName());
+        contents.push_back (slotFileContent (dump.getData(), slot));
+        items.push_back ({ HardwareBankSlots::slotFile (bankFolder, slot), contents.back().getData(), contents.back().getSize() });
     }
 
-    if (failed.isEmpty())
-        return juce::Result::ok();
+    if (const auto written = AtomicFileWriter::replaceAllKeepingPrevious (items); written.failed())
+        return juce::Result::fail ("The bank could not be written to the slot files: " + written.getErrorMessage());
 
-    return juce::Result::fail ("These slot files could not be written and keep their old presets: "
-                               + failed.joinIntoString (", ") + ".");
+    return juce::Result::ok();
 }
 
 juce::MemoryBlock BankDump::assembleFromSlotFiles (const juce::File& bankFolder)
@@ -69,7 +74,7 @@ juce::MemoryBlock BankDump::assembleFromSlotFiles (const juce::File& bankFolder)
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        const auto read = PresetBytesReader::read (HardwareBankSlots::slotFile (bankFolder, slot));
+        const auto read = PresetFile::read (HardwareBankSlots::slotFile (bankFolder, slot));
         if (read.isOk())
             std::memcpy (out + headerSize + slotStride * slot, bytesOf (read.bytes.getData()) + headerSize, (size_t) slotDataSize);
     }
@@ -106,22 +111,33 @@ juce::Result BankDump::readBankFile (const juce::File& file, juce::MemoryBlock& 
     bank.reset();
     const auto lead = file.getFileName().quoted() + " is not a bank file: ";
 
-    const auto read = PresetBytesReader::readExactly (file, (size_t) messageSize, "a bank file");
-    switch (read.refusal)
-    {
-        case PresetBytesReader::Refusal::none:       break;
-        case PresetBytesReader::Refusal::missing:    return juce::Result::fail (read.problem);
-        case PresetBytesReader::Refusal::folder:     return juce::Result::fail (lead + "it is a folder.");
-        case PresetBytesReader::Refusal::notRegular: return juce::Result::fail (lead + "it is not a regular file.");
-        case PresetBytesReader::Refusal::unreadable: return juce::Result::fail (read.problem);
-        case PresetBytesReader::Refusal::wrongSize:
-            return juce::Result::fail (lead + "it holds " + juce::String (read.size) + " bytes; a bank holds "
-                                       + juce::String (messageSize) + ".");
-    }
+    if (! file.exists())
+        return juce::Result::fail (file.getFileName().quoted() + " does not exist.");
 
-    if (const auto check = checkBankMessage (read.bytes.getData(), read.bytes.getSize()); check.failed())
+    if (file.isDirectory())
+        return juce::Result::fail (lead + "it is a folder.");
+
+   #if ! JUCE_WINDOWS
+    // A pipe or a device would block the read or never end.
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return juce::Result::fail (lead + "it is not a regular file.");
+   #endif
+
+    if (const auto size = file.getSize(); size != messageSize)
+        return juce::Result::fail (lead + "it holds " + juce::String (size) + " bytes; a bank holds "
+                                   + juce::String (messageSize) + ".");
+
+    // One byte more than a bank is asked for: a file that grew meanwhile is refused.
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+    if (in.failedToOpen())
+        return juce::Result::fail (file.getFileName().quoted() + " could not be read: " + in.getStatus().getErrorMessage());
+    in.readIntoMemoryBlock (bytes, (ssize_t) messageSize + 1);
+
+    if (const auto check = checkBankMessage (bytes.getData(), bytes.getSize()); check.failed())
         return juce::Result::fail (lead + check.getErrorMessage());
 
-    bank = read.bytes;
+    bank = std::move (bytes);
     return juce::Result::ok();
 }

@@ -30,8 +30,9 @@ public:
     /** Writes the 128 slot files of `bankFolder` (made when missing) from a
         received dump. A dump of another size changes no file. Every slot file
         is replaced atomically: after a crash at any moment each one holds its
-        old or its new 381 bytes. Fails naming the slots not written, which
-        keep their old files. */
+        old or its new 381 bytes. All 128 are written and synced before the
+        first one replaces its slot file, so a write that fails (a full disk)
+        changes no slot. */
     static juce::Result writeToSlotFiles (const juce::MemoryBlock& dump, const juce::File& bankFolder);
 
     /** A bank assembled from the slot files, for saving while the instrument

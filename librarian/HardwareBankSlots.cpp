@@ -1,8 +1,8 @@
 #include "librarian/HardwareBankSlots.h"
 #include "model/AtomicRename.h"
 #include "librarian/DragDescription.h"
-#include "librarian/PresetBytesReader.h"
 #include "model/AtomicFileWriter.h"
+#include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
 #include <unordered_map>
@@ -136,10 +136,15 @@ std::vector<int> HardwareBankSlots::getModifiedSlots() const
 //==============================================================================
 bool HardwareBankSlots::writeSlot (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& problem)
 {
-    if (target.getParentDirectory().createDirectory().failed()
-         || ! AtomicFileWriter::replaceWithData (target, bytes.getData(), bytes.getSize()))
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
     {
-        problem = "Could not write the slot file " + target.getFileName().quoted() + ".";
+        problem = "The bank folder could not be made: " + made.getErrorMessage();
+        return false;
+    }
+
+    if (const auto written = AtomicFileWriter::replace (target, bytes.getData(), bytes.getSize()); written.failed())
+    {
+        problem = "Could not write the slot file " + target.getFileName().quoted() + ": " + written.getErrorMessage();
         return false;
     }
     return true;
@@ -159,11 +164,11 @@ juce::Result HardwareBankSlots::renameSlot (int row, const juce::String& name)
         return juce::Result::fail ("There is no slot in row " + juce::String (row) + ".");
 
     SysexReader record;
-    const auto read = PresetBytesReader::read (target);
+    const auto read = PresetFile::read (target);
     if (read.isOk())
         record.fillPresetFromMemory (read.bytes);
-    else if (read.refusal != PresetBytesReader::Refusal::missing)
-        return juce::Result::fail (read.problem);
+    else if (read.problem != PresetFile::Problem::missing)
+        return juce::Result::fail (read.reason);
 
     record.setPresetName (name);
     record.fillMemoryFromPreset();
@@ -185,10 +190,10 @@ HardwareBankSlots::EditReport HardwareBankSlots::dropPresetFiles (const juce::Ar
 
     for (int i = 0; i < presetFiles.size() && juce::isPositiveAndBelow (row, numRows) && row + i < numRows; ++i)
     {
-        const auto read = PresetBytesReader::read (presetFiles[i]);
+        const auto read = PresetFile::read (presetFiles[i]);
         if (! read.isOk())
         {
-            report.problems.add (read.problem);
+            report.problems.add (read.reason);
             continue;
         }
 
@@ -237,10 +242,10 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
             // A target without a preset takes a copy; the dragged slot keeps its own.
             if (! target.existsAsFile() || target.getSize() == 0)
             {
-                const auto read = PresetBytesReader::read (source);
+                const auto read = PresetFile::read (source);
                 juce::String problem;
                 if (! read.isOk())
-                    report.problems.add (read.problem);
+                    report.problems.add (read.reason);
                 else if (! writeSlot (target, read.bytes, problem))
                     report.problems.add (problem);
                 else
@@ -268,11 +273,11 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
             }
 
             // No exchange on this file system: two atomic replacements.
-            const auto sourceBytes = PresetBytesReader::read (source);
-            const auto targetBytes = PresetBytesReader::read (target);
+            const auto sourceBytes = PresetFile::read (source);
+            const auto targetBytes = PresetFile::read (target);
             juce::String problem;
             if (! sourceBytes.isOk() || ! targetBytes.isOk())
-                report.problems.add (! sourceBytes.isOk() ? sourceBytes.problem : targetBytes.problem);
+                report.problems.add (! sourceBytes.isOk() ? sourceBytes.reason : targetBytes.reason);
             else if (! writeSlot (target, sourceBytes.bytes, problem) || ! writeSlot (source, targetBytes.bytes, problem))
                 report.problems.add (problem);
             else

@@ -1,8 +1,8 @@
 #include "librarian/PresetFileOperations.h"
 #include "model/AtomicRename.h"
-#include "librarian/PresetBytesReader.h"
 #include "librarian/PresetFileNames.h"
 #include "model/AtomicFileWriter.h"
+#include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
 namespace
@@ -148,9 +148,9 @@ Outcome PresetFileOperations::renamePreset (const juce::File& presetFile, const 
     if (! target.isOk())
         return failure (target.problem);
 
-    const auto read = PresetBytesReader::read (presetFile);
+    const auto read = PresetFile::read (presetFile);
     if (! read.isOk())
-        return failure (read.problem);
+        return failure (read.reason);
 
     SysexReader record;
     record.fillPresetFromMemory (read.bytes);

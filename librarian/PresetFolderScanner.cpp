@@ -1,6 +1,6 @@
 #include "librarian/PresetFolderScanner.h"
 #include "librarian/NaturalSort.h"
-#include "librarian/PresetBytesReader.h"
+#include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
 #include <algorithm>
@@ -301,7 +301,7 @@ PresetFolderScanner::CachedFile PresetFolderScanner::read (const std::string& fo
 
     if (stamp.size == SysexReader::presetBlockSize)
     {
-        const auto outcome = PresetBytesReader::read (info.file);
+        const auto outcome = PresetFile::read (info.file);
         if (outcome.isOk())
         {
             SysexReader record;

@@ -4,10 +4,14 @@
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/SlotMessages.h"
 #include "simulator/SimulatedSorvanta.h"
+#include "tests/KillHarness.h"
 #include "tests/LibraryTestSupport.h"
 #include "tests/TestSupport.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <iostream>
+#include <optional>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -345,5 +349,134 @@ TEST (BankDump, RecognisesTheInstrumentsBankDump)
     {
         const auto b = bytesFromHex (c.bytes);
         EXPECT_EQ (BankDump::isBankDump (b.getData(), b.getSize()), c.isBank) << c.bytes;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** Bank number v: every slot's words depend on v and the slot, word 0
+        holds v, so any slot file tells which dump it came from. */
+    juce::MemoryBlock numberedDump (int version)
+    {
+        juce::MemoryBlock dump ((size_t) BankDump::messageSize, true);
+        auto* d = static_cast<juce::uint8*> (dump.getData());
+        d[0] = 0xF0; d[1] = 0x04; d[2] = 0x08; d[3] = 0x01; d[4] = 0x01;
+        for (int slot = 0; slot < 128; ++slot)
+            for (int w = 0; w < 116; ++w)
+            {
+                const auto word = w == 0 ? version : (version * 7 + slot * 131 + w * 3) % 65536;
+                auto* g = d + 32 + 364 * slot + 3 * w;
+                g[0] = (juce::uint8) (0x40 + word / 4096);
+                g[1] = (juce::uint8) (word / 64 % 64);
+                g[2] = (juce::uint8) (word % 64);
+            }
+        d[BankDump::messageSize - 1] = 0xF7;
+        return dump;
+    }
+
+    /** The bank number a slot file comes from, or nothing when it is missing
+        or not exactly that dump's slot. */
+    std::optional<int> dumpNumberOf (const juce::File& folder, int slot)
+    {
+        const auto content = contentOf (slotFile (folder, slot));
+        if (content.getSize() != 381)
+            return std::nullopt;
+
+        const auto* g = bytesOf (content) + 32;
+        const int version = (g[0] % 16) * 4096 + g[1] * 64 + g[2];
+        if (content != BankDump::slotFileContent (numberedDump (version).getData(), slot))
+            return std::nullopt;
+        return version;
+    }
+
+    /** The child's side: writes bank after bank until it is killed. */
+    const KillHarness::Action writeBanks ("write-bank-dumps", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        int version = args[1].getIntValue();
+
+        KillHarness::signalReady();
+        for (;; ++version)
+            if (const auto written = BankDump::writeToSlotFiles (numberedDump (version), folder); written.failed())
+            {
+                std::fprintf (stderr, "%s\n", written.getErrorMessage().toRawUTF8());
+                return 1;
+            }
+    });
+
+    juce::File memoryFolder()
+    {
+        const juce::File shm ("/dev/shm");
+        return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+}
+
+TEST (BankDumpKill, EverySlotFileIsTheOldOrTheNewPresetWhereverAKillLands)
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr int scale = 5;
+   #else
+    constexpr int scale = 1;
+   #endif
+
+    // In memory a bank takes a fraction of a millisecond, so the kills spread
+    // over every step; on disk most of the time goes into the syncs.
+    struct Case { const char* where; juce::File parent; int trials; };
+    const Case cases[] = {
+        { "in memory", memoryFolder(),                                                 300 / scale },
+        { "on disk",   juce::File::getSpecialLocation (juce::File::tempDirectory),     60 / scale },
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto folder = c.parent.getNonexistentChildFile ("sorvanta-bank-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { folder };
+
+        ASSERT_TRUE (BankDump::writeToSlotFiles (numberedDump (1), folder).wasOk());
+
+        // Kills up to about three banks into a worker's run.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE (BankDump::writeToSlotFiles (numberedDump (2), folder).wasOk());
+        const auto oneBank = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - start);
+        const auto maximumDelay = juce::jmax (std::chrono::microseconds (500), 3 * oneBank);
+
+        KillHarness harness ("write-bank-dumps");
+        std::vector<int> previous (128, 2);
+        int killedMidBank = 0;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String (previous[0] + 1) },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            std::vector<int> versions;
+            for (int slot = 0; slot < 128; ++slot)
+            {
+                const auto v = dumpNumberOf (folder, slot);
+                ASSERT_TRUE (v.has_value()) << "slot " << slot << " is missing or not a whole preset after trial " << trial;
+                ASSERT_GE (*v, previous[(size_t) slot]) << "slot " << slot << " went back in trial " << trial;
+                versions.push_back (*v);
+            }
+            for (size_t slot = 1; slot < versions.size(); ++slot)
+                ASSERT_LE (versions[slot], versions[slot - 1]) << "slot " << slot << " was replaced before slot " << slot - 1;
+
+            if (versions.front() != versions.back())
+                ++killedMidBank;
+            previous = versions;
+
+            // Nothing but the slot files is visible in the folder.
+            ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 128);
+        }
+
+        EXPECT_GT (killedMidBank, 0) << "no kill landed between the first and the last slot";
+        std::cout << "[          ] " << c.where << ": " << c.trials << " kills, " << killedMidBank
+                  << " between the first and the last slot, delays up to " << maximumDelay.count() << " us\n";
     }
 }
