@@ -1,6 +1,6 @@
 #include "librarian/HardwareBankSlots.h"
-#include "model/AtomicRename.h"
 #include "librarian/DragDescription.h"
+#include "model/AtomicRename.h"
 #include "model/AtomicFileWriter.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"

@@ -1,9 +1,13 @@
 #include "librarian/PresetFileOperations.h"
-#include "model/AtomicRename.h"
 #include "librarian/PresetFileNames.h"
 #include "model/AtomicFileWriter.h"
+#include "model/AtomicRename.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -13,86 +17,58 @@ namespace
 
     Outcome failure (const juce::String& problem)   { return { {}, problem }; }
 
-    /** Moves a prepared temporary file to `wanted`, or to the next free
-        numbered name when another file takes the name first. */
-    Outcome placeNewFile (const juce::File& temporary, const juce::File& wanted)
+    /** Creates a new file at `wanted`, or at the next free numbered name when
+        that is taken (also when another program takes it first). */
+    template <typename Create>
+    Outcome createAtFreeName (const juce::File& wanted, Create&& create)
     {
-        auto target = PresetFileNames::firstFreeFile (wanted);
+        if (! wanted.getParentDirectory().isDirectory())
+            return failure ("The folder " + quoted (wanted.getParentDirectory()) + " does not exist.");
 
+        auto target = PresetFileNames::firstFreeFile (wanted);
         for (int attempt = 0; attempt < 100 && target != juce::File(); ++attempt)
         {
-            juce::String error;
-            switch (AtomicRename::moveWithoutReplacing (temporary, target, &error))
-            {
-                case AtomicRename::Outcome::done:
-                    return { target, {} };
-                case AtomicRename::Outcome::targetExists:
-                    target = PresetFileNames::firstFreeFile (target);
-                    continue;
-                default:
-                    return failure ("Could not create " + quoted (target) + ": " + error);
-            }
+            bool taken = false;
+            const auto created = create (target, &taken);
+            if (created.wasOk())
+                return { target, {} };
+            if (! taken)
+                return failure ("Could not create " + quoted (target) + ": " + created.getErrorMessage());
+
+            target = PresetFileNames::firstFreeFile (target);
         }
 
         return failure ("Could not find a free name for " + quoted (wanted) + ".");
     }
 
-    /** A hidden file beside `wanted`, deleted again unless it was moved away. */
-    juce::TemporaryFile temporaryBeside (const juce::File& wanted)
+    bool isRegularFile (const juce::File& f)
     {
-        return juce::TemporaryFile (wanted, juce::TemporaryFile::useHiddenFile);
-    }
-
-    bool writeAndSync (const juce::File& file, const void* data, size_t size)
-    {
-        juce::FileOutputStream out (file);
-        if (out.failedToOpen())
-            return false;
-
-        out.setPosition (0);
-        out.truncate();
-        const bool written = out.write (data, size);
-        out.flush();   // also makes it durable before it is moved into place
-        return written && out.getStatus().wasOk();
+       #if JUCE_WINDOWS
+        return f.existsAsFile();
+       #else
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+       #endif
     }
 }
 
 Outcome PresetFileOperations::writeNewFile (const juce::File& wanted, const juce::MemoryBlock& bytes)
 {
-    if (! wanted.getParentDirectory().isDirectory())
-        return failure ("The folder " + quoted (wanted.getParentDirectory()) + " does not exist.");
-
-    auto temporary = temporaryBeside (wanted);
-    if (! writeAndSync (temporary.getFile(), bytes.getData(), bytes.getSize()))
-        return failure ("Could not write " + quoted (wanted) + ".");
-
-    return placeNewFile (temporary.getFile(), wanted);
+    return createAtFreeName (wanted, [&] (const juce::File& target, bool* taken)
+    {
+        return AtomicFileWriter::createNew (target, bytes.getData(), bytes.getSize(), taken);
+    });
 }
 
 Outcome PresetFileOperations::copyToNewFile (const juce::File& source, const juce::File& wanted)
 {
-    if (! source.existsAsFile())
-        return failure (quoted (source) + " does not exist.");
+    if (! isRegularFile (source))
+        return failure (quoted (source) + (source.exists() ? " is not a file that can be copied." : " does not exist."));
 
-    if (! wanted.getParentDirectory().isDirectory())
-        return failure ("The folder " + quoted (wanted.getParentDirectory()) + " does not exist.");
-
-    auto temporary = temporaryBeside (wanted);
+    return createAtFreeName (wanted, [&] (const juce::File& target, bool* taken)
     {
-        juce::FileInputStream in (source);
-        juce::FileOutputStream out (temporary.getFile());
-        if (! in.openedOk() || out.failedToOpen())
-            return failure ("Could not copy " + quoted (source) + ".");
-
-        out.setPosition (0);
-        out.truncate();
-        const auto copied = out.writeFromInputStream (in, -1);
-        out.flush();
-        if (copied != source.getSize() || ! out.getStatus().wasOk())
-            return failure ("Could not copy " + quoted (source) + ".");
-    }
-
-    return placeNewFile (temporary.getFile(), wanted);
+        return AtomicFileWriter::createCopy (target, source, taken);
+    });
 }
 
 Outcome PresetFileOperations::moveFile (const juce::File& source, const juce::File& wanted, IfTaken ifTaken)

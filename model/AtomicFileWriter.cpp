@@ -240,6 +240,78 @@ bool AtomicFileWriter::replaceWithText (const juce::File& target, const juce::St
     return replaceWithData (target, utf8, std::strlen (utf8));
 }
 
+namespace
+{
+    /** Gives a written temporary the target's name unless it is taken. */
+    juce::Result placeWithoutReplacing (const juce::File& temporary, const juce::File& target, bool* nameTaken)
+    {
+        juce::String error;
+        const auto outcome = AtomicRename::moveWithoutReplacing (temporary, target, &error);
+        if (outcome == AtomicRename::Outcome::done)
+            return juce::Result::ok();
+
+        temporary.deleteFile();
+        if (outcome == AtomicRename::Outcome::targetExists)
+        {
+            if (nameTaken != nullptr)
+                *nameTaken = true;
+            return juce::Result::fail (quoted (target) + " already exists");
+        }
+        return juce::Result::fail ("Could not create " + quoted (target) + ": " + error);
+    }
+}
+
+juce::Result AtomicFileWriter::createNew (const juce::File& target, const void* data, size_t numBytes, bool* nameTaken)
+{
+    if (nameTaken != nullptr)
+        *nameTaken = false;
+    if (target == juce::File())
+        return juce::Result::fail ("No file was given to write");
+
+    removeStaleTemporaries (target.getParentDirectory());
+
+    const auto temporary = newTemporaryFor (target);
+    if (const auto written = writeTemporary (temporary, data, numBytes); written.failed())
+    {
+        temporary.deleteFile();
+        return written;
+    }
+
+    return placeWithoutReplacing (temporary, target, nameTaken);
+}
+
+juce::Result AtomicFileWriter::createCopy (const juce::File& target, const juce::File& source, bool* nameTaken)
+{
+    if (nameTaken != nullptr)
+        *nameTaken = false;
+    if (target == juce::File())
+        return juce::Result::fail ("No file was given to write");
+
+    juce::FileInputStream in (source);
+    if (in.failedToOpen())
+        return juce::Result::fail ("Could not read " + quoted (source) + ": " + in.getStatus().getErrorMessage());
+
+    removeStaleTemporaries (target.getParentDirectory());
+
+    const auto temporary = newTemporaryFor (target);
+    {
+        juce::FileOutputStream out (temporary, 32768);
+        if (out.failedToOpen())
+            return juce::Result::fail ("Could not create a file in " + quoted (target.getParentDirectory())
+                                       + ": " + out.getStatus().getErrorMessage());
+
+        const auto copied = out.writeFromInputStream (in, -1);
+        out.flush();   // synced before it takes its name
+        if (out.getStatus().failed() || copied != in.getTotalLength())
+        {
+            temporary.deleteFile();
+            return juce::Result::fail ("Could not copy " + quoted (source) + " (is the disk full?)");
+        }
+    }
+
+    return placeWithoutReplacing (temporary, target, nameTaken);
+}
+
 juce::File AtomicFileWriter::previousCopyOf (const juce::File& target)
 {
     return target.getSiblingFile ("." + target.getFileName() + ".previous");

@@ -45,6 +45,15 @@ public:
         ones new and the later ones old. */
     static juce::Result replaceAll (const std::vector<Item>& items);
 
+    /** Writes a new file and never replaces anything: the bytes go to a
+        temporary as with replace, which then takes the name `target` only if
+        nothing of that name exists. When the name is taken nothing changes,
+        the result fails and *nameTaken is set. */
+    static juce::Result createNew (const juce::File& target, const void* data, size_t numBytes, bool* nameTaken = nullptr);
+
+    /** The same with a copy of another file, read as a stream. */
+    static juce::Result createCopy (const juce::File& target, const juce::File& source, bool* nameTaken = nullptr);
+
     /** The same promise as replaceAll, kept without creating or removing a
         file once it has run before, for writes that come back to the same
         files in one folder (a bank's 128 slot files): each target has a

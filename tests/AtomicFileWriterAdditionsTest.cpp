@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/AtomicFileWriter.h"
 #include "tests/LibraryTestSupport.h"
 
@@ -87,4 +89,35 @@ TEST (AtomicFileWriterCompanions, AFolderAsATargetChangesNothing)
     EXPECT_EQ (textOf (t / "a.syx"), "old of a.syx");
     EXPECT_TRUE ((t / "b.syx").isDirectory());
     EXPECT_EQ (everything (t.folder), "a.syx|b.syx");
+}
+
+TEST (AtomicFileWriterNewFiles, ANewFileNeverReplacesOneThatExists)
+{
+    LibraryTempFolder t;
+    (t / "taken.syx").replaceWithText ("the user's");
+    (t / "source.syx").replaceWithText ("copied bytes");
+
+    struct Case { const char* what; std::function<juce::Result (const juce::File&, bool*)> create; const char* content; };
+    const Case cases[] = {
+        { "from bytes", [] (const juce::File& f, bool* taken) { return AtomicFileWriter::createNew (f, "new bytes", 9, taken); }, "new bytes" },
+        { "as a copy",  [&] (const juce::File& f, bool* taken) { return AtomicFileWriter::createCopy (f, t / "source.syx", taken); }, "copied bytes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        bool taken = false;
+        EXPECT_FALSE (c.create (t / "taken.syx", &taken).wasOk()) << c.what;
+        EXPECT_TRUE (taken) << c.what;
+        EXPECT_EQ (textOf (t / "taken.syx"), "the user's") << c.what;
+
+        const auto name = juce::String ("new ") + c.what + ".syx";
+        EXPECT_TRUE (c.create (t / name, &taken).wasOk()) << c.what;
+        EXPECT_FALSE (taken) << c.what;
+        EXPECT_EQ (textOf (t / name), c.content) << c.what;
+    }
+
+    bool taken = false;
+    EXPECT_FALSE (AtomicFileWriter::createCopy (t / "x.syx", t / "missing.syx", &taken).wasOk());
+    EXPECT_FALSE (taken);
+    EXPECT_EQ (everything (t.folder), "new as a copy.syx|new from bytes.syx|source.syx|taken.syx") << "no temporaries left behind";
 }
