@@ -4,7 +4,7 @@
 
 /** What the librarian knows of one file in a folder of presets: where it is,
     its size and modification time as last seen, and, for a proper preset file
-    (a regular ".syx" file of exactly 381 bytes), the preset's name and
+    (a regular ".syx" file that PresetFile::read accepts), the preset's name and
     category number. A plain value: lists of these cross threads by copy. */
 struct PresetFileInfo
 {

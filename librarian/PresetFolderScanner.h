@@ -40,7 +40,7 @@ class PresetFolderScanner
 public:
     enum class Accept
     {
-        presetFiles,   // proper preset files only: ".syx", regular, exactly 381 bytes
+        presetFiles,   // proper preset files only: ".syx", regular, 381 bytes framed F0 04 08 ... F7 (PresetFile::read)
         anySyxFile     // every ".syx" regular file, whatever its size (the bank lists them all)
     };
 
