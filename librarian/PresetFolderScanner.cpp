@@ -1,11 +1,11 @@
 #include "librarian/PresetFolderScanner.h"
 #include "librarian/NaturalSort.h"
+#include "model/ParallelWork.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <dirent.h>
@@ -39,31 +39,7 @@ namespace
     template <typename Work>
     void forEachInParallel (size_t count, Work&& work)
     {
-        const auto cores = (size_t) juce::jmax (1u, std::thread::hardware_concurrency());
-        const auto threads = count >= 512 ? juce::jmin ((size_t) 4, cores) : (size_t) 1;
-
-        if (threads <= 1)
-        {
-            for (size_t i = 0; i < count; ++i)
-                work (i);
-            return;
-        }
-
-        std::atomic<size_t> next { 0 };
-        auto worker = [&]
-        {
-            constexpr size_t block = 64;
-            for (size_t start; (start = next.fetch_add (block)) < count;)
-                for (size_t i = start; i < juce::jmin (count, start + block); ++i)
-                    work (i);
-        };
-
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back (worker);
-        worker();
-        for (auto& h : helpers)
-            h.join();
+        ParallelWork::forEach (count, count >= 512 ? 4 : 1, std::forward<Work> (work));
     }
 
     //==============================================================================

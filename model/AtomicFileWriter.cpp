@@ -1,12 +1,12 @@
 #include "model/AtomicFileWriter.h"
 #include "model/AtomicRename.h"
+#include "model/ParallelWork.h"
 
 #include <cstdio>
 #include <cstring>
 #include <atomic>
 #include <random>
 #include <set>
-#include <thread>
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -87,26 +87,15 @@ namespace
            #endif
         };
 
-        const auto threads = juce::jlimit ((size_t) 1, (size_t) 8, descriptors.size() / 8);
-        std::atomic<size_t> next { 0 };
         std::atomic<int> firstError { 0 };
-
-        const auto work = [&]
+        ParallelWork::forEach (descriptors.size(), descriptors.size() / 8, [&] (size_t i)
         {
-            for (size_t i; (i = next++) < descriptors.size();)
-                if (const auto error = syncOne (descriptors[i]); error != 0)
-                {
-                    int none = 0;
-                    firstError.compare_exchange_strong (none, error);
-                }
-        };
-
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back (work);
-        work();
-        for (auto& h : helpers)
-            h.join();
+            if (const auto error = syncOne (descriptors[i]); error != 0)
+            {
+                int none = 0;
+                firstError.compare_exchange_strong (none, error);
+            }
+        });
 
         return firstError.load();
     }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "model/AtomicFileWriter.h"
 #include "tests/LibraryTestSupport.h"
+
+#include <functional>
 
 namespace
 {
@@ -21,16 +21,6 @@ namespace
     }
 
     juce::String textOf (const juce::File& f)   { return f.existsAsFile() ? f.loadFileAsString() : juce::String ("(missing)"); }
-
-    /** Every visible and hidden name in the folder, sorted, joined by "|". */
-    std::string everything (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& e : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (e.getFile().getFileName());
-        names.sort (false);
-        return names.joinIntoString ("|").toStdString();
-    }
 }
 
 TEST (AtomicFileWriterCompanions, TargetsGetTheNewBytesAndCompanionsThePrevious)
@@ -43,14 +33,14 @@ TEST (AtomicFileWriterCompanions, TargetsGetTheNewBytesAndCompanionsThePrevious)
     EXPECT_EQ (textOf (t / "a.syx"), "one of a.syx");
     EXPECT_EQ (textOf (t / "b.syx"), "one of b.syx");
     EXPECT_EQ (textOf (AtomicFileWriter::previousCopyOf (t / "a.syx")), "old of a.syx");
-    EXPECT_EQ (everything (t.folder), ".a.syx.previous|a.syx|b.syx") << "a new target takes its companion's place";
+    EXPECT_EQ (folderListing (t.folder), ".a.syx.previous|a.syx|b.syx") << "a new target takes its companion's place";
 
     ASSERT_TRUE (writeAll (t.folder, names, "two").wasOk());
     EXPECT_EQ (textOf (t / "a.syx"), "two of a.syx");
     EXPECT_EQ (textOf (t / "b.syx"), "two of b.syx");
     EXPECT_EQ (textOf (AtomicFileWriter::previousCopyOf (t / "a.syx")), "one of a.syx");
     EXPECT_EQ (textOf (AtomicFileWriter::previousCopyOf (t / "b.syx")), "one of b.syx");
-    EXPECT_EQ (everything (t.folder), ".a.syx.previous|.b.syx.previous|a.syx|b.syx");
+    EXPECT_EQ (folderListing (t.folder), ".a.syx.previous|.b.syx.previous|a.syx|b.syx");
 
     // A companion left longer than the new bytes is cut to them.
     AtomicFileWriter::previousCopyOf (t / "a.syx").replaceWithText (juce::String::repeatedString ("x", 1000));
@@ -88,7 +78,7 @@ TEST (AtomicFileWriterCompanions, AFolderAsATargetChangesNothing)
     EXPECT_FALSE (writeAll (t.folder, { "a.syx", "b.syx" }, "new").wasOk());
     EXPECT_EQ (textOf (t / "a.syx"), "old of a.syx");
     EXPECT_TRUE ((t / "b.syx").isDirectory());
-    EXPECT_EQ (everything (t.folder), "a.syx|b.syx");
+    EXPECT_EQ (folderListing (t.folder), "a.syx|b.syx");
 }
 
 TEST (AtomicFileWriterNewFiles, ANewFileNeverReplacesOneThatExists)
@@ -119,5 +109,5 @@ TEST (AtomicFileWriterNewFiles, ANewFileNeverReplacesOneThatExists)
     bool taken = false;
     EXPECT_FALSE (AtomicFileWriter::createCopy (t / "x.syx", t / "missing.syx", &taken).wasOk());
     EXPECT_FALSE (taken);
-    EXPECT_EQ (everything (t.folder), "new as a copy.syx|new from bytes.syx|source.syx|taken.syx") << "no temporaries left behind";
+    EXPECT_EQ (folderListing (t.folder), "new as a copy.syx|new from bytes.syx|source.syx|taken.syx") << "no temporaries left behind";
 }

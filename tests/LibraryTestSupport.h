@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 #include <ostream>
+#include <string>
 #include <unistd.h>
 
 /** A fresh folder under the system's temporary folder, removed with
@@ -51,6 +52,17 @@ inline juce::MemoryBlock contentOf (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
+}
+
+/** Every file and folder name in a folder, hidden ones included, sorted and
+    joined by "|". */
+inline std::string folderListing (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names.joinIntoString ("|").toStdString();
 }
 
 /** Readable test failures. */

@@ -7,16 +7,6 @@
 namespace
 {
     using IfTaken = PresetFileOperations::IfTaken;
-
-    /** Every file and folder name in the folder, sorted, joined by "|". */
-    std::string listing (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names.joinIntoString ("|").toStdString();
-    }
 }
 
 TEST (PresetFileNames, UnsafeNamesAreRefusedSayingWhy)
@@ -161,11 +151,11 @@ TEST (PresetFileOperations, CopiesNeverReplaceAndPastingTwiceNumbersTheCopies)
     }
 
     EXPECT_EQ (contentOf (t / "X.syx"), original);
-    EXPECT_EQ (listing (t.folder), "X copy 1.syx|X copy 2.syx|X.syx") << "no temporaries left behind";
+    EXPECT_EQ (folderListing (t.folder), "X copy 1.syx|X copy 2.syx|X.syx") << "no temporaries left behind";
 
     EXPECT_FALSE (PresetFileOperations::copyToNewFile (t / "gone.syx", t / "new.syx").isOk());
     EXPECT_FALSE (PresetFileOperations::copyToNewFile (t / "X.syx", t / "no folder/X.syx").isOk());
-    EXPECT_EQ (listing (t.folder), "X copy 1.syx|X copy 2.syx|X.syx");
+    EXPECT_EQ (folderListing (t.folder), "X copy 1.syx|X copy 2.syx|X.syx");
 }
 
 TEST (PresetFileOperations, NewFilesFromBytesTakeAFreeName)
@@ -203,7 +193,7 @@ TEST (PresetFileOperations, MovesTakeANumberedNameOrAreRefusedAsAsked)
     const auto onto = PresetFileOperations::moveFile (t / "B/Pad.syx", t / "B/Pad.syx", IfTaken::pickNumberedName);
     EXPECT_TRUE (onto.isOk());
     EXPECT_EQ (onto.file, t / "B/Pad.syx");
-    EXPECT_EQ (listing (t / "B"), "Pad copy 1.syx|Pad.syx");
+    EXPECT_EQ (folderListing (t / "B"), "Pad copy 1.syx|Pad.syx");
 
     EXPECT_FALSE (PresetFileOperations::moveFile (t / "A/none.syx", t / "B/none.syx", IfTaken::refuse).isOk());
 }
@@ -240,7 +230,7 @@ TEST (PresetFileOperations, RenamingAPresetRenamesItsFileAndTheNameInside)
 
         const auto renamed = PresetFileOperations::renamePreset (t / "Pad.syx", c.typed, c.ifTaken);
         EXPECT_EQ (renamed.isOk(), c.succeeds) << c.what << ": " << renamed.problem;
-        EXPECT_EQ (listing (t.folder), c.folderAfter) << c.what;
+        EXPECT_EQ (folderListing (t.folder), c.folderAfter) << c.what;
         EXPECT_EQ (contentOf (t / "Bass.syx"), bass) << c.what;
 
         if (c.succeeds)
@@ -276,7 +266,7 @@ TEST (PresetFileOperations, AFolderNeverMergesIntoAnother)
     }
     EXPECT_TRUE ((t / "Leads/lead.syx").existsAsFile());
     EXPECT_TRUE ((t / "Empty").isDirectory());
-    EXPECT_EQ (listing (t / "Pads"), "pad.syx");
+    EXPECT_EQ (folderListing (t / "Pads"), "pad.syx");
 
     EXPECT_FALSE (PresetFileOperations::renameFolder (t / "Leads", "../Outside").isOk());
     EXPECT_FALSE (PresetFileOperations::renameFolder (t / "Leads", "").isOk());
@@ -291,5 +281,5 @@ TEST (PresetFileOperations, AFolderNeverMergesIntoAnother)
     const auto made = PresetFileOperations::createFolder (t.folder, "Basses");
     ASSERT_TRUE (made.isOk()) << made.problem;
     EXPECT_TRUE ((t / "Basses").isDirectory());
-    EXPECT_EQ (listing (t.folder), "Basses|Empty|Pads|Solo Leads");
+    EXPECT_EQ (folderListing (t.folder), "Basses|Empty|Pads|Solo Leads");
 }
