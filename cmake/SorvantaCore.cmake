@@ -30,6 +30,7 @@ add_library(SorvantaCore STATIC
     model/InputChecks.cpp
     model/MidiDevices.cpp
     model/ParametersManager.cpp
+    model/PipeLocation.cpp
     model/PluginAudioProcessor.cpp
     model/PluginAudioProcessorMidi.cpp
     model/PluginFactory.cpp
@@ -52,6 +53,7 @@ add_library(SorvantaCore STATIC
     editor/ComboboxDigitalFontBig.cpp
     editor/ComboboxFuturaFont.cpp
     editor/EmbeddedFonts.cpp
+    editor/InstancePipeProbe.cpp
     editor/MidiLed.cpp
     editor/PluginAudioProcessorEditor.cpp
     editor/PanelSorvanta.cpp

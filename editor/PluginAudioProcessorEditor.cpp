@@ -1,6 +1,7 @@
 #include "editor/PluginAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedFonts.h"
+#include "editor/InstancePipeProbe.h"
 #include "editor/MidiLed.h"
 #include "editor/PanelExtended.h"
 #include "editor/PanelPreferences.h"
@@ -8,6 +9,7 @@
 #include "editor/PanelUnderTheWood.h"
 #include "librarian/PanelLibrarian.h"
 #include "model/Alerts.h"
+#include "model/PipeLocation.h"
 #include "model/PluginAudioProcessor.h"
 
 #include <BinaryData.h>
@@ -162,9 +164,14 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     // A plug-in editor marks its presence with the pipe; the standalone looks
     // for it and gives way.
     if (isStandalone())
+    {
+        instancePipeProbe = std::make_unique<InstancePipeProbe> ([this] { pluginEditorFound(); });
         startTimer (3, 1000);
-    else
-        createPipe (getInstancePipeName(), 50);
+    }
+    else if (const auto pipePath = PipeLocation::getPath (getInstancePipeName()); pipePath.isNotEmpty())
+    {
+        createPipe (pipePath, 50);
+    }
 
     preferencesLabelFont = EmbeddedFonts::futuraFont (12.0f);
     categorySelector_k->setLookAndFeel (&comboboxDigitalFont);
@@ -275,6 +282,7 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     stopTimer (1);
     stopTimer (2);
     stopTimer (3);
+    instancePipeProbe.reset();
     disconnect();
 
     if (firstStartHint != nullptr)
@@ -431,16 +439,18 @@ void PluginAudioProcessorEditor::timerCallback (int timerID)
 
 void PluginAudioProcessorEditor::probeInstancePipe()
 {
-    if (! connectToPipe (getInstancePipeName(), 50))
-        return;
+    // Never waits: the connection, when there is anything to connect to, is
+    // tried on the probe's own thread.
+    if (instancePipeProbe != nullptr)
+        instancePipeProbe->probe (PipeLocation::getPath (getInstancePipeName()));
+}
 
-    // An empty message only proves that a plug-in editor holds the pipe.
-    if (! sendMessage (juce::MemoryBlock()))
+void PluginAudioProcessorEditor::pluginEditorFound()
+{
+    if (! isTimerRunning (3))
         return;
 
     stopTimer (3);
-    disconnect();
-
     Alerts::show ("Zelk Sorvanta : Plugin version is already running !", "This application will now quit.", []
     {
         if (juce::JUCEApplicationBase::getInstance() != nullptr)

@@ -17,6 +17,7 @@ class PanelSorvanta;
 class PanelPreferences;
 class PanelLibrarian;
 class MidiLed;
+class InstancePipeProbe;
 
 /** The editor window: a top bar with selectors and page buttons over five
     stacked pages. Which page is seen depends only on the stacking order (and,
@@ -106,6 +107,7 @@ private:
 
     void stepSelector (juce::ComboBox& selector, int step);
     void probeInstancePipe();
+    void pluginEditorFound();
     bool isStandalone() const;
 
     PluginAudioProcessor& processor;
@@ -148,6 +150,9 @@ private:
     /** The hint shown until a MIDI output has been chosen; it deletes itself
         after use, so only a weak pointer is kept. */
     juce::Component::SafePointer<juce::BubbleMessageComponent> firstStartHint;
+
+    /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
+    std::unique_ptr<InstancePipeProbe> instancePipeProbe;
 
     /** Sliders whose drag opened a gesture, with the parameter it was opened
         for, so the drag closes the same gesture whatever happens meanwhile. */

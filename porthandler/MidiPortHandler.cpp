@@ -2,6 +2,7 @@
 #include "model/DataLocations.h"
 #include "model/InputChecks.h"
 #include "model/MidiDevices.h"
+#include "model/PipeLocation.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -19,13 +20,11 @@
 namespace
 {
    #if ! JUCE_WINDOWS
-    /** The FIFO that JUCE's pipe server writes and its client reads. */
-    juce::String getServerToClientFifo (const juce::String& pipeName)
+    /** The FIFO that JUCE's pipe server writes and its client reads; the
+        pipe's path is a full one (PipeLocation), or empty when there is none. */
+    juce::String getServerToClientFifo (const juce::String& pipePath)
     {
-        const auto base = juce::File::isAbsolutePath (pipeName)
-                            ? pipeName
-                            : "/tmp/" + juce::File::createLegalFileName (pipeName);
-        return base + "_out";
+        return pipePath.isNotEmpty() ? pipePath + "_out" : juce::String();
     }
 
     /** Opened for each block and closed again: with no reader the open fails at
@@ -77,13 +76,14 @@ MidiPortHandler::MidiPortHandler (const juce::String& name)
 
 MidiPortHandler::MidiPortHandler (const juce::String& name, Timing t)
     : juce::InterprocessConnection (true, blockHeaderNumber),
-      pipeName (name),
+      pipeName (PipeLocation::getPath (name)),
       timing (t),
       inputNames (MidiDevices::getInputNames()),
       outputNames (MidiDevices::getOutputNames()),
       settings (openSettings())
 {
-    createPipe (pipeName, -1);   // reads wait as long as it takes: see above
+    if (pipeName.isNotEmpty())   // without a private place no editor can reach us, and we quit
+        createPipe (pipeName, -1);   // reads wait as long as it takes: see above
     startTimer (keepAliveTimer, timing.keepAliveMs);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/DataLocations.h"
+#include "model/PipeLocation.h"
 #include "porthandler/MidiPortHandler.h"
 #include "simulator/SimulatorPortProvider.h"
 #include "tests/FakeMidiProvider.h"
@@ -94,7 +95,7 @@ namespace
     /** Either FIFO of a pipe, opened without JUCE, to see the bytes themselves. */
     juce::String fifoOf (const juce::String& pipeName, const char* end)
     {
-        return "/tmp/" + juce::File::createLegalFileName (pipeName) + end;
+        return PipeLocation::getPath (pipeName) + end;
     }
 
     bool writeRaw (const juce::String& pipeName, const juce::MemoryBlock& bytes)
@@ -142,7 +143,7 @@ namespace
         void startAndConnect (Timing timing = quietTiming())
         {
             start (timing);
-            ASSERT_TRUE (editor.connectToPipe (pipeName, -1));
+            ASSERT_TRUE (editor.connectToPipe (PipeLocation::getPath (pipeName), -1));
         }
 
         /** Sends a text command and returns the text reply it gets. */
@@ -563,7 +564,7 @@ TEST_F (PortHandler, InputWithoutAnEditorIsDroppedAtOnceAndTheNextEditorStartsCl
     fake->playIntoInputs (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     EXPECT_LT ((int) (now() - started), 1000);
 
-    ASSERT_TRUE (editor.connectToPipe (pipeName, -1));
+    ASSERT_TRUE (editor.connectToPipe (PipeLocation::getPath (pipeName), -1));
     fake->playIntoInputs (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
     ASSERT_TRUE (runUntil ([&] { return ! editor.received.empty(); }));
     runFor (100);

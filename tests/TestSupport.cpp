@@ -2,6 +2,7 @@
 #include "model/DataLocations.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ScopedTestHome::ScopedTestHome()
@@ -12,11 +13,21 @@ ScopedTestHome::ScopedTestHome()
     home.createDirectory();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+        previousRuntime = juce::String::fromUTF8 (runtime);
+    const auto runtime = home.getChildFile ("runtime");
+    ::mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
 }
 
 ScopedTestHome::~ScopedTestHome()
 {
     ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    if (previousRuntime.has_value())
+        ::setenv ("XDG_RUNTIME_DIR", previousRuntime->toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_RUNTIME_DIR");
     home.deleteRecursively();
 }
 

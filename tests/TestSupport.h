@@ -5,10 +5,13 @@
 #include "model/Alerts.h"
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 /** Points HOME at a fresh empty folder for the life of the object, so every
-    test sees a first start of the program. */
+    test sees a first start of the program. The session's runtime folder, where
+    the named pipes live, moves into it too, so tests running side by side
+    (in other processes or worktrees) never meet each other's pipes. */
 class ScopedTestHome
 {
 public:
@@ -21,6 +24,7 @@ public:
 private:
     juce::File home;
     juce::String previousHome;
+    std::optional<juce::String> previousRuntime;
 };
 
 /** Records the alerts shown while it is installed. */
