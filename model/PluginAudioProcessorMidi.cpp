@@ -15,13 +15,9 @@
 namespace
 {
     constexpr float float14BitScale = 16383.0f;
+    constexpr const char* onOffType = "|Off| |On|";
 
     juce::String hex (int value)    { return juce::String::toHexString (value); }
-
-    float roundHalfAwayFromZero (float v)
-    {
-        return v < 0 ? -std::floor (-v + 0.5f) : std::floor (v + 0.5f);
-    }
 
     const juce::uint8* sysexData (const juce::MidiMessage& m)   { return m.getSysExData(); }
 }
@@ -56,9 +52,11 @@ void PluginAudioProcessor::storeParameter (int index, float value)
         return;
 
     // The unclamped value, as the host gave it: a float word is 16383 x value,
-    // saturated where a host's huge value would leave the int range.
-    const int word = row->type == "float" ? SaturatingCast::toInt (value * float14BitScale)
-                                          : SaturatingCast::toInt (parameters.getValue (index));
+    // saturated where a host's huge value would leave the int range. A switch
+    // is on from half way, as its controller and its text say.
+    const int word = row->type == "float"   ? SaturatingCast::toInt (value * float14BitScale)
+                   : row->type == onOffType ? (parameters.getValue (index) >= 0.5f ? 1 : 0)
+                                            : SaturatingCast::toInt (parameters.getValue (index));
     currentPreset->setWord (row->structureId, (juce::uint16) word);
 }
 
@@ -74,7 +72,7 @@ void PluginAudioProcessor::sendParameter (int index, float value)
         sendValueTo14BitsMSBLSB (row->controllerMsb, row->controllerLsb, value);
     else if (row->type == "float" && unitRange)
         sendValueTo8BitsMSB (row->controllerMsb, value);
-    else if (row->type == "|Off| |On|")
+    else if (row->type == onOffType)
         sendValueToOnOffMSB (row->controllerMsb, value);
     else
         sendValueToSteppedMSB (row->controllerMsb, value, index, row->stepSize, row->offset);
@@ -111,8 +109,11 @@ void PluginAudioProcessor::sendValueTo8BitsMSB (int controller, float value)
 
 void PluginAudioProcessor::sendValueToOnOffMSB (int controller, float value)
 {
+    // Compared, not rounded: in single precision 0.49999997 + 0.5 rounds up to
+    // 1, and a value outside 0..1 would round to -64 or 128, which 7 bits
+    // turn into the opposite of what the stored value says.
     if (controller != -1 && std::isfinite (value))
-        createCCMidiMessage (controller, SaturatingCast::toInt ((double) roundHalfAwayFromZero (value) * 64.0));
+        createCCMidiMessage (controller, value >= 0.5f ? 64 : 0);
 }
 
 void PluginAudioProcessor::sendValueToSteppedMSB (int controller, float value, int index, float stepSize, int offset)
