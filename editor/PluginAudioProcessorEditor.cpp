@@ -563,7 +563,16 @@ void PluginAudioProcessorEditor::stepSelector (juce::ComboBox& selector, int ste
 void PluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 {
     if (const int index = getParameterFromName (box); index >= 0)
+    {
+        deliveredBoxIds[box] = box->getSelectedId();
         sendParameterValue (index, (float) (box->getSelectedId() - 1));
+    }
+}
+
+bool PluginAudioProcessorEditor::hasUndeliveredChoice (juce::ComboBox& box) const
+{
+    const auto known = deliveredBoxIds.find (&box);
+    return known != deliveredBoxIds.end() && known->second != box.getSelectedId();
 }
 
 void PluginAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
@@ -706,12 +715,16 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
         }
         else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
         {
-            if (index >= 0)
+            // A box tells its listeners of a user's choice a moment later; until
+            // it has, the box keeps that choice rather than show the value it is
+            // about to replace (which would then be sent again instead).
+            if (index >= 0 && ! hasUndeliveredChoice (*box))
             {
                 // Rounded, not truncated: a whole value that comes back from
                 // 0..1 a hair below itself still names its own entry.
                 const auto value = processor.parameters.convertFrom01 (index, getModelValue (index));
                 box->setSelectedId (juce::roundToInt (value) + 1, juce::dontSendNotification);
+                deliveredBoxIds[box] = box->getSelectedId();
             }
         }
     }

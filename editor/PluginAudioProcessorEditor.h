@@ -106,6 +106,7 @@ private:
     float getModelValue (int index) const;
 
     void stepSelector (juce::ComboBox& selector, int step);
+    bool hasUndeliveredChoice (juce::ComboBox& box) const;
     void probeInstancePipe();
     void pluginEditorFound();
     bool isStandalone() const;
@@ -153,6 +154,11 @@ private:
 
     /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
     std::unique_ptr<InstancePipeProbe> instancePipeProbe;
+
+    /** The id each bound box showed when the poll last set it or last told
+        the editor of a change: a box that shows another has a choice on its
+        way to the editor. */
+    std::map<juce::ComboBox*, int> deliveredBoxIds;
 
     /** Sliders whose drag opened a gesture, with the parameter it was opened
         for, so the drag closes the same gesture whatever happens meanwhile. */

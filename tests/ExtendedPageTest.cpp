@@ -123,6 +123,15 @@ TEST_F (ExtendedPage, ClockDividerArrowsStepTheListAndStopAtItsEnds)
     checkClockDividerArrows (2, *extended().LFOClockDivider, *extended().clockDividerUpButton, *extended().clockDividerDownButton);
 }
 
+TEST_F (ExtendedPage, EveryArrowClickMovesOneEntryAndSendsItOnce)
+{
+    for (const bool pollBetween : { true, false })
+    {
+        SCOPED_TRACE (pollBetween ? "a poll between each click and its notification" : "clicks");
+        checkClockDividerWalk (2, *extended().LFOClockDivider, *extended().clockDividerUpButton, *extended().clockDividerDownButton, pollBetween);
+    }
+}
+
 TEST_F (ExtendedPage, KnobLooksFollowTheirSize)
 {
     enum Look { aSmall, bSmall, pointer3 };

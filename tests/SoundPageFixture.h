@@ -143,6 +143,62 @@ namespace editor_test
             }
         }
 
+        /** Clicks an arrow down the whole divider list and back up with the
+            page current, so the 50 ms poll runs between the clicks. With
+            pollBetween, a poll also comes between each click and the moment
+            the box tells the editor of it. Every click must move one entry
+            and send that entry once. */
+        void checkClockDividerWalk (int pageIndex, juce::ComboBox& box, juce::Button& up, juce::Button& down, bool pollBetween)
+        {
+            auto* listener = dynamic_cast<juce::Button::Listener*> (&page());
+            ASSERT_NE (listener, nullptr);
+            const int index = parameter ("LFOClockDivider");
+
+            editor->switchEditorPanel (pageIndex);
+            setModelValue ("LFOClockDivider", 0.0f);
+            oneTick();
+            ASSERT_EQ (box.getSelectedId(), 1);
+            quietCable();
+
+            // The controller value of each entry (0 to 20).
+            auto controllerOf = [] (int entry) { return (int) ((float) entry * 6.095f) + 1; };
+            std::vector<int> expected;
+
+            auto click = [&] (juce::Button& arrow, int entry)
+            {
+                const auto label = juce::String (&arrow == &up ? "up" : "down") + " to entry " + juce::String (entry);
+                if (pollBetween)
+                {
+                    listener->buttonClicked (&arrow);
+                    editor->updateParametersFromFilter();
+                }
+                else
+                {
+                    arrow.triggerClick();
+                }
+
+                expected.push_back (controllerOf (entry));
+                const bool taken = waitFor ([&] { return modelValue ("LFOClockDivider") == model->parameters.convertTo01 (index, (float) entry); }, 1000);
+                EXPECT_TRUE (taken) << label;
+                EXPECT_EQ (box.getSelectedId(), entry + 1) << label;
+                return taken;
+            };
+
+            for (int entry = 1; entry <= 20; ++entry)
+                if (! click (down, entry))
+                    return;
+            for (int entry = 19; entry >= 0; --entry)
+                if (! click (up, entry))
+                    return;
+
+            oneTick();
+            std::vector<int> sent;
+            for (const auto& m : controlChangesReceived())
+                if (m.getControllerNumber() == 86)
+                    sent.push_back (m.getControllerValue());
+            EXPECT_EQ (sent, expected);
+        }
+
         /** The page's lamps light for traffic while it is current, others' do not. */
         void checkLedsFollowTraffic (int pageIndex, MidiLed& out, MidiLed& in)
         {

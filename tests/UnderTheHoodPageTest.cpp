@@ -48,6 +48,15 @@ TEST_F (UnderTheHoodPage, ClockDividerArrowsStepTheListAndStopAtItsEnds)
     checkClockDividerArrows (1, *hood().LFOClockDivider, *hood().clockDividerUpButton, *hood().clockDividerDownButton);
 }
 
+TEST_F (UnderTheHoodPage, EveryArrowClickMovesOneEntryAndSendsItOnce)
+{
+    for (const bool pollBetween : { true, false })
+    {
+        SCOPED_TRACE (pollBetween ? "a poll between each click and its notification" : "clicks");
+        checkClockDividerWalk (1, *hood().LFOClockDivider, *hood().clockDividerUpButton, *hood().clockDividerDownButton, pollBetween);
+    }
+}
+
 TEST_F (UnderTheHoodPage, PointerKnobsTakeTheirPositionsAndShowTheirFrames)
 {
     enum Look { bBig, pointer3, pointer8 };
