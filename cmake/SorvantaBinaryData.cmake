@@ -15,13 +15,19 @@ function(sorvanta_add_binary_data target)
         list(APPEND outputs "${folder}/BinaryData${index}.cpp")
     endforeach()
 
+    # Written only when the list changes: a fresh time stamp on every
+    # configure would embed everything again and relink every program.
     string(REPLACE ";" "\n" names "${ARG_SOURCES}")
     set(input_list "${folder}/input_file_list")
-    file(WRITE "${input_list}" "${names}\n")
+    file(CONFIGURE OUTPUT "${input_list}" CONTENT "${names}\n" @ONLY)
 
+    # juceaide leaves a file it would write unchanged as it was, older than the
+    # inputs, so the step would run on every build: the touch marks them done.
     add_custom_command(OUTPUT ${outputs}
         COMMAND juce::juceaide binarydata "${ARG_NAMESPACE}" "${ARG_HEADER_NAME}" ${folder} "${input_list}"
+        COMMAND ${CMAKE_COMMAND} -E touch_nocreate ${outputs}
         DEPENDS "${input_list}" ${ARG_SOURCES}
+        COMMENT "Embedding the resources in ${target}"
         VERBATIM)
 
     add_library(${target} STATIC ${outputs})

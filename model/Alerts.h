@@ -1,7 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 /** The one road by which the model and the pages tell the user about a
     failure. The program shows a real alert window; tests install a handler
@@ -16,7 +17,8 @@ public:
     };
 
     /** Shows a warning box with an OK button; safe to call from any thread
-        (the window is opened on the message thread, without blocking). */
+        (the window is opened on the message thread, without blocking). On a
+        machine without a screen the text goes to the error output instead. */
     static void show (const juce::String& title, const juce::String& message);
 
     /** The same, then afterClosing on the message thread once the user has
@@ -27,4 +29,11 @@ public:
         and returns the one it replaces. The handler must outlive its
         installation. */
     static Handler* setHandler (Handler* handler);
+
+    /** The box show() puts on the screen, not yet shown: for pictures and tests. */
+    static std::unique_ptr<juce::Component> createWarningBox (const juce::String& title, const juce::String& message);
+
+    /** Where a box draws its warning sign, and the sign's colour. */
+    static juce::Rectangle<int> getIconArea();
+    static constexpr juce::uint32 iconColour = 0xffe8a317;
 };

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the standalone application and starts it.
+# Without a display it builds the screenshot tool instead and renders every
+# page to build/screenshots. Only what runs is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,16 +12,13 @@ if command -v ccache >/dev/null 2>&1; then
   flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build "${flags[@]}"
-cmake --build build -j "$(nproc)"
 
 app="build/standalone/SorvantaEditor_artefacts/RelWithDebInfo/Sorvanta Editor"
-if [ ! -x "$app" ]; then
-  echo "The build did not produce $PWD/$app" >&2
-  exit 1
-fi
+
 if [ "$(uname)" = "Linux" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No desktop to show a window on: render the pages instead, so the build
   # can still be seen.
+  cmake --build build --target SorvantaScreenshotTool -j "$(nproc)"
   build/tools/SorvantaScreenshotTool build/screenshots
   echo "No display is available, so the window cannot open here."
   echo "Pictures of every page are in $PWD/build/screenshots."
@@ -27,4 +26,9 @@ if [ "$(uname)" = "Linux" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:
   exit 0
 fi
 
+cmake --build build --target SorvantaEditor -j "$(nproc)"
+if [ ! -x "$app" ]; then
+  echo "The build did not produce $PWD/$app" >&2
+  exit 1
+fi
 exec "$app" --simulator "$@"

@@ -2,6 +2,11 @@
 #include "model/DataLocations.h"
 
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,4 +72,93 @@ juce::MemoryBlock bytesFromHex (const juce::String& hex)
 juce::String hexFromBytes (const void* data, size_t size)
 {
     return juce::String::toHexString (data, (int) size, 1).toUpperCase();
+}
+
+//==============================================================================
+ScopedXServer::ScopedXServer()
+{
+    // Xvfb picks a free display itself and writes its number to the pipe.
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+    posix_spawn_file_actions_addclose (&actions, fds[0]);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    const char* args[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+    pid_t child = -1;
+    const bool started = ::posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char* const*> (args), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    if (started)
+    {
+        pid = child;
+        juce::String number;
+        char c = 0;
+        pollfd p { fds[0], POLLIN, 0 };
+        while (::poll (&p, 1, 10000) > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        if (number.containsOnly ("0123456789") && number.isNotEmpty())
+            display = ":" + number;
+    }
+
+    ::close (fds[0]);
+}
+
+ScopedXServer::~ScopedXServer()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+    }
+}
+
+ProgramRun runProgram (const juce::StringArray& arguments,
+                       const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
+                       int timeoutMs)
+{
+    // The child takes this process's environment as it is when it starts.
+    std::vector<std::pair<const char*, std::optional<juce::String>>> previous;
+    for (const auto& [name, value] : environment)
+    {
+        const char* old = std::getenv (name);
+        previous.emplace_back (name, old != nullptr ? std::optional (juce::String::fromUTF8 (old)) : std::nullopt);
+        if (value.has_value())
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ProgramRun run;
+    juce::ChildProcess child;
+    const bool started = child.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+
+    for (const auto& [name, value] : previous)
+    {
+        if (value.has_value())
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    if (! started)
+        return run;
+
+    // The programs run here write little, far less than a pipe holds.
+    if (! child.waitForProcessToFinish (timeoutMs))
+    {
+        child.kill();
+        run.output = "(killed after " + juce::String (timeoutMs) + " ms)";
+        return run;
+    }
+
+    run.output = child.readAllProcessOutput();
+    run.exitCode = (int) child.getExitCode();
+    return run;
 }

@@ -45,6 +45,30 @@ private:
     std::vector<Alert> alerts;
 };
 
+/** An X server of the test's own (Xvfb, with no window manager) for the life
+    of the object. getDisplay() is empty when none could be started. */
+class ScopedXServer
+{
+public:
+    ScopedXServer();
+    ~ScopedXServer();
+
+    const juce::String& getDisplay() const noexcept     { return display; }
+
+private:
+    int pid = -1;
+    juce::String display;
+};
+
+/** Runs a program to its end with some environment variables changed (a
+    missing value removes the variable) and returns its exit code and output;
+    the code is -1 when it could not start or ran longer than timeoutMs (then
+    it is killed). For programs that write less than a pipe holds. */
+struct ProgramRun { int exitCode = -1; juce::String output; };
+ProgramRun runProgram (const juce::StringArray& arguments,
+                       const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
+                       int timeoutMs);
+
 juce::MemoryBlock bytesFromHex (const juce::String& hex);
 juce::String hexFromBytes (const void* data, size_t size);
 

@@ -1,15 +1,23 @@
 // Renders every page of the editor, with a sound from the simulated
-// instrument loaded, to PNG files. Needs no display:
+// instrument loaded, to PNG files:
 //     SorvantaScreenshotTool <output folder>
+// It never uses a display, whether or not there is one, and it shares nothing
+// with programs running beside it: its settings, data and pipes live in a
+// throw-away home, and an alert is printed rather than shown.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/PluginAudioProcessorEditor.h"
+#include "model/Alerts.h"
 #include "model/PluginAudioProcessor.h"
 #include "simulator/SimulatorPortProvider.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -45,6 +53,48 @@ namespace
         juce::FileOutputStream out (file);
         return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
     }
+
+    /** Whatever a page would tell the user goes to the error output: a box
+        would wait for a click nobody gives. */
+    struct PrintedAlerts : Alerts::Handler
+    {
+        void showAlert (const juce::String& title, const juce::String& message) override
+        {
+            std::cerr << "alert: " << title << ": " << message << std::endl;
+        }
+    };
+
+    /** Ends the program if the pictures are not done in time, so a page that
+        hangs fails the run instead of stopping it for ever. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (int seconds) : thread ([this, seconds]
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (! done.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
+            {
+                std::cerr << "the pictures took longer than " << seconds << " s; giving up\n";
+                std::_Exit (1);
+            }
+        }) {}
+
+        ~Watchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                finished = true;
+            }
+            done.notify_all();
+            thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread thread;
+    };
 }
 
 int main (int argc, char** argv)
@@ -58,15 +108,29 @@ int main (int argc, char** argv)
     const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     outputFolder.createDirectory();
 
+    // Pictures are drawn in memory. A display would only add windows: boxes
+    // that crash or wait without a window manager, X errors that end the
+    // program.
+    unsetenv ("DISPLAY");
+    unsetenv ("WAYLAND_DISPLAY");
+
     // A throw-away home: the pictures show a first start, and the user's own
-    // settings and library stay untouched.
+    // settings and library stay untouched. The pipes live in it too, so a
+    // plug-in editor open elsewhere is never found.
     const auto home = juce::File::createTempFile ("screenshot-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
+    const auto runtime = home.getChildFile ("runtime");
+    mkdir (runtime.getFullPathName().toRawUTF8(), 0700);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+
+    PrintedAlerts alerts;
+    Alerts::setHandler (&alerts);
 
     int result = 0;
     {
+        const Watchdog watchdog (120);
         juce::ScopedJuceInitialiser_GUI juce;
 
         auto model = std::make_unique<PluginAudioProcessor> (PluginAudioProcessor::Flavour::standalone);
@@ -93,15 +157,29 @@ int main (int argc, char** argv)
 
         for (const auto& [buttonName, fileName] : pages)
         {
-            if (auto* button = findButton (*editor, buttonName))
-                button->triggerClick();
+            // A page that cannot be reached or written fails the run, but the
+            // other pictures are still made.
+            auto* button = findButton (*editor, buttonName);
+            if (button == nullptr)
+            {
+                std::cerr << "no button " << buttonName << " for " << fileName << "\n";
+                result = 1;
+                continue;
+            }
+
+            button->triggerClick();
             settle (150);
 
             const auto file = outputFolder.getChildFile (fileName);
             if (writePng (editor->createComponentSnapshot (editor->getLocalBounds()), file))
+            {
                 std::cout << file.getFullPathName() << "\n";
+            }
             else
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << "\n";
                 result = 1;
+            }
         }
 
         model->editorBeingDeleted (editor.get());
@@ -109,6 +187,7 @@ int main (int argc, char** argv)
         model.reset();
     }
 
+    Alerts::setHandler (nullptr);
     home.deleteRecursively();
     return result;
 }
