@@ -15,7 +15,7 @@ target_link_libraries(SorvantaArtworkGenerator PRIVATE SorvantaJuce juce::juce_r
 # The embedded faces keep their own file names in resources/fonts; the program
 # knows them by the names of the faces they stand for.
 set(SORVANTA_FONT_DIR "${CMAKE_BINARY_DIR}/fonts")
-configure_file(${CMAKE_SOURCE_DIR}/resources/fonts/DSEG7Classic-BoldItalic.ttf
+configure_file(${CMAKE_SOURCE_DIR}/resources/fonts/DSEG14Classic-BoldItalic.ttf
                ${SORVANTA_FONT_DIR}/Digital.ttf COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/resources/fonts/LeagueSpartan-Bold.otf
                ${SORVANTA_FONT_DIR}/Futura.ttf COPYONLY)

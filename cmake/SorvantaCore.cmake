@@ -53,6 +53,7 @@ add_library(SorvantaCore STATIC
     editor/ComboboxDigitalFontBig.cpp
     editor/ComboboxFuturaFont.cpp
     editor/EmbeddedFonts.cpp
+    editor/DisplayTypeface.cpp
     editor/InstancePipeProbe.cpp
     editor/MidiLed.cpp
     editor/PluginAudioProcessorEditor.cpp

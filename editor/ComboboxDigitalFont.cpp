@@ -4,5 +4,7 @@
 
 juce::Font ComboboxDigitalFont::getComboBoxFont (juce::ComboBox&)
 {
-    return EmbeddedFonts::digitalFont (14.0f);
+    if (face == nullptr)
+        face = EmbeddedFonts::digital();
+    return juce::Font (face).withHeight (14.0f);
 }

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Combo boxes in the seven-segment display face at the default height, 14 (the selectors of the top bar). */
+/** Combo boxes in the display face at the default height, 14 (the selectors of the top bar). */
 class ComboboxDigitalFont : public juce::LookAndFeel_V2
 {
 public:
@@ -10,4 +10,7 @@ public:
     ~ComboboxDigitalFont() override = default;
 
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+private:
+    juce::Typeface::Ptr face;   // built at the first use, then kept: it loads its glyphs as they are drawn
 };

@@ -4,5 +4,7 @@
 
 juce::Font ComboboxDigitalFontBig::getComboBoxFont (juce::ComboBox&)
 {
-    return EmbeddedFonts::digitalFont (20.0f);
+    if (face == nullptr)
+        face = EmbeddedFonts::digital();
+    return juce::Font (face).withHeight (20.0f);
 }

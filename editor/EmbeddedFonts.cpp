@@ -1,10 +1,12 @@
 #include "editor/EmbeddedFonts.h"
+#include "editor/DisplayTypeface.h"
 
 #include <BinaryData.h>
 
 juce::Typeface::Ptr EmbeddedFonts::digital()
 {
-    return juce::Typeface::createSystemTypefaceFor (BinaryData::Digital_ttf, (size_t) BinaryData::Digital_ttfSize);
+    return new DisplayTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::Digital_ttf, (size_t) BinaryData::Digital_ttfSize),
+                                futura());
 }
 
 juce::Typeface::Ptr EmbeddedFonts::futura()

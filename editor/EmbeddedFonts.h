@@ -2,8 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The two typefaces carried inside the program: the seven-segment display
-    face ("Digital") and the geometric bold sans ("Futura"). Each call builds
+/** The two typefaces carried inside the program: the 14-segment display face
+    ("Digital", with the other face standing in for the few characters it has
+    no segments for) and the geometric bold sans ("Futura"). Each call builds
     a fresh typeface from the embedded bytes; callers that draw often keep it. */
 class EmbeddedFonts
 {

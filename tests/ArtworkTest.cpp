@@ -89,7 +89,7 @@ TEST (Artwork, KnobStripsShowADifferentPositionInEveryFrame)
 
 TEST (Artwork, EmbeddedFontsLoadAsTypefaces)
 {
-    for (auto [name, family] : { std::pair { "Digital_ttf", "DSEG7" }, std::pair { "Futura_ttf", "League Spartan" } })
+    for (auto [name, family] : { std::pair { "Digital_ttf", "DSEG14" }, std::pair { "Futura_ttf", "League Spartan" } })
     {
         int size = 0;
         const auto* data = BinaryData::getNamedResource (name, size);
