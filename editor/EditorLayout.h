@@ -11,6 +11,12 @@ namespace EditorLayout
     inline constexpr int windowHeight = 620;
     inline constexpr int topBarHeight = 76;
 
+    /** Every page's link to the maker, over the maker's mark printed on the
+        page's background: one size and one place on all pages, in page
+        coordinates (the pages lie at 0, topBarHeight). */
+    struct Area { int x, y, width, height; };
+    inline constexpr Area makerLink { 730, 504, 128, 32 };
+
     struct Child
     {
         /** The component name, or for a child whose component name is empty

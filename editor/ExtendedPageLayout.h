@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
 #include "editor/SoundPageLayout.h"
 
 /** The extended sound page's 42 controls: shared by the page's resized() and
@@ -12,6 +13,7 @@ namespace ExtendedPageLayout
 
     using Kind = SoundPageLayout::Kind;
     using Control = SoundPageLayout::Control;
+    using EditorLayout::makerLink;
 
     inline constexpr Control controls[] = {
         { "LFOClockDivider",        true,  Kind::comboBox,     167, 355, 128,  20, "CLOCK DIVIDER", "LFO" },
@@ -55,15 +57,17 @@ namespace ExtendedPageLayout
         { "midiOutLed",             false, Kind::led,          812,  10,  22,  24, "OUT",        "" },
         { "midiInLed",              false, Kind::led,          758,  10,  22,  24, "IN",         "" },
         { "TriggerMode",            true,  Kind::pointerKnob,  588, 316,  64,  68, "TRIGGER",    "KEYBOARD" },
-        { "webLinkButton",          false, Kind::linkButton,   683, 322, 152,  48, "",           "" },
+        { "webLinkButton",          false, Kind::linkButton,   makerLink.x, makerLink.y, makerLink.width, makerLink.height, "", "" },
     };
 
     inline constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));
     static_assert (numControls == 42);
 
-    /** Where the linked-envelope overlay is drawn in linked release mode. */
-    struct Area { int x, y, width, height; };
-    inline constexpr Area linkedOverlay { 631, 57, 204, 239 };
+    /** Where the linked-envelope overlay is drawn in linked release mode: over
+        the decay, sustain and release columns of both envelopes, whole knobs
+        and captions inside its frame. */
+    using Area = EditorLayout::Area;
+    inline constexpr Area linkedOverlay { 623, 57, 228, 239 };
 
     constexpr const Control& control (std::string_view name)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
 #include "editor/SoundPageLayout.h"
 
 /** The main sound page's 29 controls: shared by the page's resized() and by
@@ -12,6 +13,7 @@ namespace MainPageLayout
 
     using Kind = SoundPageLayout::Kind;
     using Control = SoundPageLayout::Control;
+    using EditorLayout::makerLink;
 
     inline constexpr Control controls[] = {
         { "spareLed",               false, Kind::led,          134, 376,  26,  26, "",           "" },
@@ -42,7 +44,7 @@ namespace MainPageLayout
         { "midiInLed",              false, Kind::led,           46, 144,  26,  26, "IN",         "MIDI" },
         { "filterDecayReleaseKnob", false, Kind::knob,         516, 238, 100, 106, "DECAY / REL","FILTER ENVELOPE" },
         { "volumeDecayReleaseKnob", false, Kind::knob,         516, 388, 100, 106, "DECAY / REL","VOLUME ENVELOPE" },
-        { "webLinkButton",          false, Kind::linkButton,   730, 504, 128,  32, "",           "" },
+        { "webLinkButton",          false, Kind::linkButton,   makerLink.x, makerLink.y, makerLink.width, makerLink.height, "", "" },
     };
 
     inline constexpr int numControls = (int) (sizeof (controls) / sizeof (controls[0]));

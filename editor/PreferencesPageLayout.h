@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
+
 #include <string_view>
 
 /** The preferences page's fixed controls and the column of global-setting
@@ -9,6 +11,7 @@
     construction (= member) order. */
 namespace PreferencesPageLayout
 {
+    using EditorLayout::makerLink;
     inline constexpr int pageY = 76;
 
     enum class Kind { comboBox, label, commandButton, linkButton, hidden };
@@ -28,7 +31,7 @@ namespace PreferencesPageLayout
     };
 
     inline constexpr Control controls[] = {
-        { "hyperlinkButton",             Kind::linkButton,    736, 504, 120, 32, "",                                 "" },
+        { "hyperlinkButton",             Kind::linkButton,    makerLink.x, makerLink.y, makerLink.width, makerLink.height, "", "" },
         { "cvMappingBox1",               Kind::comboBox,      653,  36, 200, 17, "CV IN 1",                          "CV MAPPING" },
         { "cvMappingBox2",               Kind::comboBox,      653,  61, 200, 17, "CV IN 2",                          "CV MAPPING" },
         { "cvMappingBox3",               Kind::comboBox,      653,  86, 200, 17, "GATE IN",                          "CV MAPPING" },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
 #include "editor/SoundPageLayout.h"
 
 /** The under-the-hood sound page's 20 controls: shared by the page's
@@ -13,6 +14,7 @@ namespace UnderTheHoodPageLayout
 
     using Kind = SoundPageLayout::Kind;
     using Control = SoundPageLayout::Control;
+    using EditorLayout::makerLink;
 
     inline constexpr Control controls[] = {
         { "LFOClockDivider",        true,  Kind::comboBox,     284, 412, 188,  32, "CLOCK DIVIDER", "LFO" },
@@ -32,7 +34,7 @@ namespace UnderTheHoodPageLayout
         { "BendDownAmount",         true,  Kind::pointerKnob,  625, 388,  94,  98, "BEND DOWN",  "PITCH BEND" },
         { "midiOutLed",             false, Kind::led,          100, 144,  26,  26, "OUT",        "MIDI" },
         { "midiInLed",              false, Kind::led,           46, 144,  26,  26, "IN",         "MIDI" },
-        { "webLinkButton",          false, Kind::linkButton,   743, 504,  96,  32, "",           "" },
+        { "webLinkButton",          false, Kind::linkButton,   makerLink.x, makerLink.y, makerLink.width, makerLink.height, "", "" },
         { "clockDividerDownButton", false, Kind::arrowButton,  452, 429,  12,  13, "",           "" },
         { "clockDividerUpButton",   false, Kind::arrowButton,  452, 413,  12,  13, "",           "" },
     };

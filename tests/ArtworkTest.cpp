@@ -7,6 +7,7 @@
 #include "model/ParametersManager.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <algorithm>
 #include <set>
 
 namespace
@@ -98,6 +99,27 @@ TEST (Artwork, EmbeddedFontsLoadAsTypefaces)
         ASSERT_NE (typeface, nullptr) << name;
         EXPECT_TRUE (typeface->getName().startsWith (family)) << typeface->getName();
     }
+}
+
+TEST (Artwork, TheMakersMarkHasOneSizeAndPlaceOnEveryPage)
+{
+    // The mark's bright strokes around the place of every page's link button.
+    const auto& m = EditorLayout::makerLink;
+    const auto area = juce::Rectangle<int> (m.x, m.y + EditorLayout::topBarHeight, m.width, m.height).expanded (8);
+    auto markOf = [&] (const char* background)
+    {
+        const auto image = decode (background);
+        std::vector<bool> bright;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                bright.push_back (image.isValid() && image.getPixelAt (x, y).getPerceivedBrightness() > 0.5f);
+        return bright;
+    };
+
+    const auto onMainPage = markOf ("mainpage_back_png");
+    ASSERT_GT (std::count (onMainPage.begin(), onMainPage.end(), true), 100);
+    for (const char* page : { "underthehoodpage_1_back_png", "extendedpage_1_back_png", "prefspage_back_png" })
+        EXPECT_TRUE (markOf (page) == onMainPage) << page;
 }
 
 TEST (ArtworkLayout, MainPageTableBindsOnlyRealParametersAndNamesEachControlOnce)

@@ -183,7 +183,7 @@ TEST_F (ExtendedPage, ControlsSitWhereTheBackgroundPrintsThem)
 TEST (ExtendedPagePictures, HaveTheirExactSizes)
 {
     const struct { const char* name; int width, height; } pictures[] = {
-        { "extendedpage_1_back_png", 880, 620 }, { "linked_yellow_label_png", 204, 239 },
+        { "extendedpage_1_back_png", 880, 620 }, { "linked_yellow_label_png", 228, 239 },
         { "switchsquaresmallOff_png", 44, 44 }, { "switchsquaresmallOn_png", 44, 44 },
         { "arrow_up_png", 13, 12 }, { "arrow_down_png", 13, 12 },
     };
@@ -204,6 +204,23 @@ TEST (ExtendedPagePictures, HaveTheirExactSizes)
     const auto* data = BinaryData::getNamedResource ("linked_yellow_label_png", size);
     const auto overlay = juce::ImageFileFormat::loadFrom (data, (size_t) size);
     EXPECT_LT (overlay.getPixelAt (102, 120).getAlpha(), 64);
+}
+
+TEST (ExtendedPagePictures, TheLinkedFrameHoldsWholeTheKnobsItMarksAndNoOthers)
+{
+    const auto& o = ExtendedPageLayout::linkedOverlay;
+    const juce::Rectangle<int> frame (o.x, o.y, o.width, o.height);
+    auto bounds = [] (const char* name)
+    {
+        const auto& c = ExtendedPageLayout::control (name);
+        return juce::Rectangle<int> (c.x, c.y, c.width, c.height);
+    };
+
+    // A knob's rectangle holds its scale marks and its caption.
+    for (const char* inside : { "FilterEGDecay", "FilterEGSustain", "FilterEGRelease", "VolumeEGDecay", "VolumeEGSustain", "VolumeEGRelease" })
+        EXPECT_TRUE (frame.contains (bounds (inside))) << inside;
+    for (const char* outside : { "FilterEGAttack", "VolumeEGAttack" })
+        EXPECT_FALSE (frame.intersects (bounds (outside))) << outside;
 }
 
 TEST_F (ExtendedPage, TheDividerBoxShowsTheChosenEntryReadably)

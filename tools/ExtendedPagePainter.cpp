@@ -57,7 +57,7 @@ void ExtendedPagePainter::printPage (Image& image) const
     const auto positions = [&] (const char* name, StringArray names)
     {
         const auto r = inWindow (control (name));
-        printer.printPositions (g, r.getTopLeft().translated (32.0f, 31.0f), 29.0f, names, 7.5f);
+        printer.printPositions (g, r.getTopLeft().translated (32.0f, 31.0f), 29.0f, names, 9.0f);
     };
     positions ("TriggerMode", { "SINGLE", "MULTI", "RESET" });
     positions ("KeyPriority", { "LOW", "HIGH", "LAST" });

@@ -80,8 +80,11 @@ public:
             const auto caption = toString (c.caption);
             if (c.kind == Kind::knob || c.kind == Kind::pointerKnob)
             {
+                // A pointer knob's short name carries the names of its
+                // positions around it: it gets the larger size.
                 const auto top = (float) captionTopOfFrame (c.width, c.height);
-                painter.drawCaption (g, caption, r.withTrimmedTop (top).withHeight (13.0f), c.width < 100 ? 10.0f : 11.0f);
+                const auto height = c.kind == Kind::pointerKnob || c.width >= 100 ? 11.0f : 10.0f;
+                painter.drawCaption (g, caption, r.withTrimmedTop (top).withHeight (13.0f), height);
             }
             else if (c.kind == Kind::comboBox)
             {

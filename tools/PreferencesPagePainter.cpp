@@ -1,4 +1,5 @@
 #include "tools/PreferencesPagePainter.h"
+#include "tools/PagePrinter.h"
 
 #include "editor/PreferencesPageLayout.h"
 
@@ -122,13 +123,7 @@ Image PreferencesPagePainter::background (const Image& windowGround) const
     }
 
     // The maker's mark under the link button, as on the sound pages.
-    const auto mark = inWindow (control ("hyperlinkButton"));
-    g.setColour (PanelPainter::gold.withAlpha (0.5f));
-    g.drawRoundedRectangle (mark.reduced (2.0f), 3.0f, 1.0f);
-    g.setFont (painter.captionFont (15.0f).withExtraKerningFactor (0.25f));
-    g.setColour (PanelPainter::gold);
-    g.drawText ("ZELK", mark.reduced (8.0f, 3.0f).withTrimmedBottom (10.0f), Justification::centred, false);
-    painter.drawCaption (g, "MUSIC INC.", mark.reduced (8.0f, 3.0f).withTrimmedTop (16.0f), 8.5f);
+    PagePrinter (painter).printMakerMark (g, inWindow (control ("hyperlinkButton")).toFloat());
 
     return image;
 }
