@@ -168,7 +168,7 @@ TEST_F (PluginBoundary, HostValuesThatAreNoNumbersAreIgnoredAndHugeOnesSaturate)
         { "FilterVelocitySens", 38, 1e10f,  { "B0 59 7F" },            0xFFFF,    1.0f },
         { "FilterVelocitySens", 38, -1e10f, { "B0 59 00" },            0,         0.0f },
         { "Glide",              55, inf,    {},                        unchanged, 0.25f },
-        { "Glide",              55, 1e10f,  { "B0 41 7F" },            1,         1.0f },
+        { "Glide",              55, 1e10f,  { "B0 41 40" },            1,         1.0f },   // a switch: on, as its word says
         { "Glide",              55, -1e10f, { "B0 41 00" },            0,         0.0f },
         { "TriggerMode",        40, nan,    {},                        unchanged, 0.25f },
         { "TriggerMode",        40, 1e10f,  { "B0 49 7F" },            2,         1.0f },
