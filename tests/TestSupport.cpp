@@ -77,37 +77,56 @@ juce::String hexFromBytes (const void* data, size_t size)
 //==============================================================================
 ScopedXServer::ScopedXServer()
 {
-    // Xvfb picks a free display itself and writes its number to the pipe.
-    int fds[2];
-    if (::pipe (fds) != 0)
-        return;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
-    posix_spawn_file_actions_addclose (&actions, fds[0]);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    const char* args[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
-    pid_t child = -1;
-    const bool started = ::posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char* const*> (args), environ) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (fds[1]);
-
-    if (started)
+    // Never display 0 or another low number: JUCE, and so every test process
+    // on the machine that runs without a display, connects to :0 by itself.
+    // A number taken by someone else makes Xvfb end at once; then another is tried.
+    for (int attempt = 0; attempt < 8 && display.isEmpty(); ++attempt)
     {
-        pid = child;
-        juce::String number;
+        const auto number = juce::String (1000 + juce::Random::getSystemRandom().nextInt (30000));
+
+        // Xvfb writes the display's number to the pipe once it serves it.
+        int fds[2];
+        if (::pipe (fds) != 0)
+            return;
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        posix_spawn_file_actions_addclose (&actions, fds[0]);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        const auto name = ":" + number;
+        const char* args[] = { "Xvfb", name.toRawUTF8(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        pid_t child = -1;
+        const bool started = ::posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char* const*> (args), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (fds[1]);
+
+        if (! started)
+        {
+            ::close (fds[0]);
+            return;
+        }
+
+        juce::String answer;
         char c = 0;
         pollfd p { fds[0], POLLIN, 0 };
         while (::poll (&p, 1, 10000) > 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        if (number.containsOnly ("0123456789") && number.isNotEmpty())
-            display = ":" + number;
-    }
+            answer += c;
+        ::close (fds[0]);
 
-    ::close (fds[0]);
+        if (answer == number)
+        {
+            pid = child;
+            display = name;
+        }
+        else
+        {
+            ::kill (child, SIGTERM);
+            ::waitpid (child, nullptr, 0);
+        }
+    }
 }
 
 ScopedXServer::~ScopedXServer()

@@ -110,8 +110,9 @@ int main (int argc, char** argv)
 
     // Pictures are drawn in memory. A display would only add windows: boxes
     // that crash or wait without a window manager, X errors that end the
-    // program.
-    unsetenv ("DISPLAY");
+    // program. Without DISPLAY JUCE would try :0 by itself, so it gets a name
+    // no X server can have.
+    setenv ("DISPLAY", "none", 1);
     unsetenv ("WAYLAND_DISPLAY");
 
     // A throw-away home: the pictures show a first start, and the user's own
