@@ -19,6 +19,7 @@ InstancePipeProbe::InstancePipeProbe (std::function<void()> found)
     : juce::Thread ("Instance pipe probe"),
       onFound (std::move (found))
 {
+    startThread();
 }
 
 InstancePipeProbe::~InstancePipeProbe()
@@ -31,27 +32,52 @@ InstancePipeProbe::~InstancePipeProbe()
 void InstancePipeProbe::probe (const juce::String& pipePath)
 {
     // No files, no editor: the common case costs two stat calls.
-    if (isThreadRunning() || ! PipeLocation::fifosExist (pipePath))
+    if (looking.load() || ! PipeLocation::fifosExist (pipePath))
         return;
 
-    path = pipePath;
-    startThread();
+    {
+        const juce::ScopedLock sl (pathLock);
+        path = pipePath;
+    }
+    looking = true;
+    notify();
 }
 
 void InstancePipeProbe::run()
 {
+    while (! threadShouldExit())
+    {
+        wait (-1);
+        if (threadShouldExit())
+            return;
+        if (! looking.load())
+            continue;
+
+        juce::String pipePath;
+        {
+            const juce::ScopedLock sl (pathLock);
+            pipePath = path;
+        }
+
+        if (connectAndSend (pipePath))
+            triggerAsyncUpdate();
+
+        looking = false;
+    }
+}
+
+bool InstancePipeProbe::connectAndSend (const juce::String& pipePath)
+{
     // FIFOs left behind by an editor that died take no message: the write
     // finds no reader and gives up after the time-out.
     ProbeConnection connection;
-    if (! connection.connectToPipe (path, 50))
-        return;
+    if (! connection.connectToPipe (pipePath, 50))
+        return false;
 
     // An empty message only proves that a plug-in editor holds the pipe.
     const bool answered = connection.sendMessage (juce::MemoryBlock());
     connection.disconnect (-1, juce::InterprocessConnection::Notify::no);
-
-    if (answered)
-        triggerAsyncUpdate();
+    return answered;
 }
 
 void InstancePipeProbe::handleAsyncUpdate()

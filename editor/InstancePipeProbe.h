@@ -2,14 +2,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 
 /** The standalone's look for an open plug-in editor, which holds the instance
     pipe. Finding it takes a connection and one empty message, on which JUCE
     may spend a quarter of a second; so a look costs the message thread only a
     glance at the pipe's files, and only when they are there is the connection
-    tried, on a thread of its own. A look while the last one is still under way
-    does nothing. */
+    tried, on the probe's own thread (started once, waiting between looks). A
+    look while the last one is still under way does nothing. */
 class InstancePipeProbe : private juce::Thread,
                           private juce::AsyncUpdater
 {
@@ -22,14 +23,15 @@ public:
         (PipeLocation::getPath); empty means there is nothing to look for. */
     void probe (const juce::String& pipePath);
 
-    bool isLooking() const      { return isThreadRunning(); }
-
 private:
     void run() override;
     void handleAsyncUpdate() override;
+    bool connectAndSend (const juce::String& pipePath);
 
     std::function<void()> onFound;
-    juce::String path;   // written only while the thread is not running
+    std::atomic<bool> looking { false };
+    juce::CriticalSection pathLock;
+    juce::String path;   // the pipe of the look under way
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstancePipeProbe)
 };
