@@ -104,3 +104,11 @@ target_sources(SorvantaCore PRIVATE
     librarian/FileBrowserRowLookAndFeel.cpp
     librarian/CategoryFile.cpp
     librarian/CategoriesEditor.cpp)
+
+# The librarian page: the bank table, the bank transfer and the page's dialogs,
+# with the preset table and the folder tree it holds.
+target_sources(SorvantaCore PRIVATE
+    librarian/HardwareBank.cpp
+    librarian/LibrarianDialogs.cpp
+    librarian/PresetsDisplay.cpp
+    librarian/Presetsbrowser.cpp)

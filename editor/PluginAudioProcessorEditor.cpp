@@ -231,8 +231,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     }
 
     processor.setOpenEditor (this);
-    // The librarian page registers here (setOpenLibrarian) once it takes part
-    // in the MIDI traffic; the placeholder page does not.
+    processor.setOpenLibrarian (librarianPage.get());
 
     if (! isStandalone() && ! processor.stateRestored.load())
         processor.requestPanelSound();
@@ -275,6 +274,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 {
     // The model must not reach into a half-destroyed editor.
+    processor.setOpenLibrarian (nullptr);
     processor.setOpenEditor (nullptr);
     processor.outgoingActivity.onActivity = nullptr;
     processor.incomingActivity.onActivity = nullptr;

@@ -209,11 +209,17 @@ TEST_F (EditorOnFakePorts, APluginEditorAsksForTheSoundUnlessTheHostRestoredOne)
         midi.provider->clearSent();
         auto editor = openEditor();
 
-        const auto sent = midi.provider->getSentMessages();
-        ASSERT_EQ (sent.size(), restored ? 0u : 1u) << (restored ? "restored" : "fresh");
+        // The librarian page, shown while the editor is built, first checks
+        // the connection (its bank is not in sync): All Notes Off and a
+        // global-settings request. Then comes the editor's own request.
+        std::vector<juce::String> sent;
+        for (const auto& m : midi.provider->getSentMessages())
+            sent.push_back (hexFromBytes (m.getRawData(), (size_t) m.getRawDataSize()));
+
+        std::vector<juce::String> expected { "B0 7B 00", "F0 04 08 06 05 00 00 00 00 00 00 00 00 00 00 00 F7" };
         if (! restored)
-            EXPECT_EQ (hexFromBytes (sent[0].getRawData(), (size_t) sent[0].getRawDataSize()),
-                       "F0 04 08 06 03 00 00 00 00 00 00 00 00 00 00 00 F7") << "edit-buffer request";
+            expected.push_back ("F0 04 08 06 03 00 00 00 00 00 00 00 00 00 00 00 F7");   // edit-buffer request
+        EXPECT_EQ (sent, expected) << (restored ? "restored" : "fresh");
         close (editor);
     }
 }

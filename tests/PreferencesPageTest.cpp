@@ -210,7 +210,10 @@ TEST_F (PreferencesPageOnFakePorts, ChoosingPortsOpensThemAndSavesThemAsDefaults
     runLoop (30);
     EXPECT_EQ (fake.provider->openInputs(), 1);
     EXPECT_EQ (onDisk (*model->properties, "DefaultMidiInput"), "In B");
-    EXPECT_TRUE (frames().empty()) << "a new input asks the instrument nothing";
+    // The preferences ask nothing; the librarian, its bank not in sync,
+    // checks the connection once.
+    EXPECT_EQ (frames(), (std::vector<std::string> { "B0 7B 00", requestGlobal })) << "a new input";
+    fake.provider->clearSent();
 
     choose (*page->midiOutputBox, "Out B");
     runLoop (30);
@@ -218,11 +221,12 @@ TEST_F (PreferencesPageOnFakePorts, ChoosingPortsOpensThemAndSavesThemAsDefaults
     EXPECT_EQ (onDisk (*model->properties, "DefaultMidiOutput"), "Out B");
     EXPECT_EQ (onDisk (*model->properties, "PreferencesShouldFade"), "1");
 
+    // On the new output: the librarian's connection check, then the page's requests.
     const auto sent = fake.provider->getSent();
-    ASSERT_EQ (sent.size(), 2u);
-    EXPECT_EQ (sent[0].output, 1);
-    EXPECT_EQ (hex (sent[0].message), requestGlobal);
-    EXPECT_EQ (hex (sent[1].message), requestCvMapping);
+    ASSERT_EQ (sent.size(), 4u);
+    for (const auto& s : sent)
+        EXPECT_EQ (s.output, 1);
+    EXPECT_EQ (frames(), (std::vector<std::string> { "B0 7B 00", requestGlobal, requestGlobal, requestCvMapping }));
 }
 
 TEST_F (PreferencesPageOnFakePorts, EditorOptionsStoreTheirChoiceAndAskForTheSettings)
@@ -258,9 +262,12 @@ TEST_F (PreferencesPageOnFakePorts, OpeningThePageWithRotaryKnobsAsksForTheSetti
     openEditor();
     runLoop (200);
 
+    // One request of each from the preferences page; the librarian page's
+    // connection check adds one global-settings request of its own.
     const auto sent = frames();
-    EXPECT_EQ (std::count (sent.begin(), sent.end(), requestGlobal), 1);
+    EXPECT_EQ (std::count (sent.begin(), sent.end(), requestGlobal), 2);
     EXPECT_EQ (std::count (sent.begin(), sent.end(), requestCvMapping), 1);
+    EXPECT_EQ (std::count (sent.begin(), sent.end(), std::string ("B0 7B 00")), 1) << "the librarian's All Notes Off";
     EXPECT_EQ (page->knobBehaviorBox->getText(), "Rotary");
     EXPECT_EQ (page->midiPortWarningsBox->getText(), "On");
     EXPECT_EQ (page->echoMidiFromHostBox->getText(), "Off");

@@ -1,0 +1,423 @@
+#include "librarian/HardwareBank.h"
+#include "librarian/DragDescription.h"
+#include "librarian/LibrarianPageLayout.h"
+#include "librarian/PanelLibrarian.h"
+#include "librarian/PresetFileNames.h"
+#include "editor/EmbeddedFonts.h"
+#include "model/Alerts.h"
+#include "model/PluginAudioProcessor.h"
+
+namespace
+{
+    const juce::Colour listTextColour (200, 150, 50);
+
+    juce::File bankFolderOf (PanelLibrarian* librarian)
+    {
+        if (librarian != nullptr && librarian->processor != nullptr)
+            return librarian->processor->bankFolder;
+        return {};
+    }
+}
+
+//==============================================================================
+HardwareBank::HardwareBank (PanelLibrarian* owner)
+    : bankFolder (bankFolderOf (owner)),
+      slots (bankFolder),
+      librarian (owner)
+{
+    // First child, so the table lies in front of it: it shows through the
+    // table's transparent background when there are no rows.
+    statusLabel = std::make_unique<juce::Label> ("statusLabel", PanelLibrarian::disconnectedText);
+    statusLabel->setFont (juce::Font (15.0f, juce::Font::plain));
+    statusLabel->setJustificationType (juce::Justification::centredLeft);
+    statusLabel->setEditable (false, false, false);
+    statusLabel->setColour (juce::Label::textColourId, juce::Colour (0xFF979797));
+    statusLabel->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    statusLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (*statusLabel);
+
+    addAndMakeVisible (table);
+    table.setModel (this);
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    table.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    table.setOutlineThickness (1);
+
+    auto& header = table.getHeader();
+    header.addColumn ("ID", 1, LibrarianPageLayout::bankSlotColumnWidth, 50, 400, juce::TableHeaderComponent::defaultFlags);
+    header.addColumn ("name", 2, 288, 50, 400, juce::TableHeaderComponent::defaultFlags);
+    header.setSortColumnId (1, true);
+    table.setHeaderHeight (0);
+    table.setMultipleSelectionEnabled (true);
+
+    auto& viewport = *table.getViewport();
+    viewport.setScrollBarsShown (true, false);
+    viewport.setScrollBarThickness (14);
+
+    if (bankFolder != juce::File() && ! bankFolder.isDirectory())
+        bankFolder.createDirectory();
+
+    setSize (600, 400);
+    reloadFolder();
+
+    progressBar = std::make_unique<juce::ProgressBar> (progressValue);
+    progressBar->setName ("progressBar");
+    progressBar->setPercentageDisplay (false);
+    progressBar->setTextToDisplay (progressText);
+    addAndMakeVisible (*progressBar);
+    progressBar->setBounds (85, 150, 100, 20);
+}
+
+HardwareBank::~HardwareBank()
+{
+    table.setModel (nullptr);
+}
+
+//==============================================================================
+void HardwareBank::resized()
+{
+    statusLabel->setBounds (16, 136, 200, 24);
+    table.setBounds (getLocalBounds());
+    table.setRowHeight (juce::jmax (1, table.getHeight() / 16));   // 16 rows fill the list
+}
+
+void HardwareBank::reloadFolder()
+{
+    slots.reload();
+    numRows = slots.getNumRows();
+    table.updateContent();
+    repaint();
+
+    if (librarian != nullptr)
+        librarian->selectorsNeedRebuild = true;
+}
+
+void HardwareBank::showNoRows()
+{
+    numRows = 0;
+    table.updateContent();
+    repaint();
+}
+
+void HardwareBank::setActiveRow (int row)
+{
+    activeRow = row;
+    table.updateContent();
+    table.repaint();
+}
+
+int HardwareBank::getNumRows()
+{
+    return numRows;
+}
+
+juce::String HardwareBank::getPresetName (int row) const
+{
+    return slots.getRow (row).name;
+}
+
+bool HardwareBank::rowMatchLoadedFile (int row) const
+{
+    if (librarian == nullptr || ! juce::isPositiveAndBelow (row, numRows))
+        return false;
+
+    const auto file = slots.getRow (row).file;
+    return file != juce::File() && file == librarian->getLoadedFile();
+}
+
+juce::Result HardwareBank::setPresetName (int row, const juce::String& name)
+{
+    // The name may later become a file name (a copy into the library), so it
+    // must be one that stays inside its folder.
+    const auto checked = PresetFileNames::checkName (name, PresetFileNames::presetExtension);
+    if (! checked.isOk())
+        return juce::Result::fail (checked.problem);
+
+    const auto renamed = slots.renameSlot (row, checked.name);
+    numRows = slots.getNumRows();
+    table.updateContent();
+    return renamed;
+}
+
+//==============================================================================
+void HardwareBank::sendProgramChange (int row)
+{
+    activeRow = row;
+
+    if (row >= 0 && librarian != nullptr && librarian->processor != nullptr)
+    {
+        auto* processor = librarian->processor;
+        processor->sendMidiMessage (juce::MidiMessage::programChange (processor->getInstrumentChannel(), row & 0x7F));
+
+        if (const auto slot = slots.getRow (row); slot.exists && slot.file != juce::File())
+            librarian->setLoadedFile (slot.file);
+    }
+
+    if (librarian != nullptr)
+    {
+        librarian->setRowActive (row, this);
+        librarian->syncUiFromHardware();
+    }
+}
+
+void HardwareBank::cellDoubleClicked (int row, int, const juce::MouseEvent&)
+{
+    sendProgramChange (row);
+
+    if (librarian != nullptr && librarian->properties != nullptr)
+        librarian->properties->setValue ("PresetSelectorFolder", bankFolder.getFullPathName());
+    if (librarian != nullptr)
+        librarian->selectorsNeedRebuild = true;
+}
+
+//==============================================================================
+void HardwareBank::paintRowBackground (juce::Graphics& g, int row, int width, int, bool selected)
+{
+    const auto clip = g.getClipBounds();
+    const auto strip = clip.withWidth (juce::jmin (220, clip.getWidth())).withX (0);
+    juce::ignoreUnused (width);
+
+    if (selected)
+    {
+        g.setColour (juce::Colours::lightyellow.withAlpha (0.15f));
+        g.fillRect (strip);
+    }
+
+    if (row == dragRow)
+    {
+        g.setColour (juce::Colours::lightcoral.withAlpha (0.2f));
+        g.fillRect (strip);
+    }
+}
+
+juce::Component* HardwareBank::refreshComponentForCell (int row, int column, bool, juce::Component* existing)
+{
+    if (! juce::isPositiveAndBelow (row, numRows) || (column != 1 && column != 2))
+        return nullptr;   // the table deletes what it is not handed back
+
+    auto* cell = dynamic_cast<ValueCustomComponent*> (existing);
+    if (cell == nullptr)
+        cell = new ValueCustomComponent (*this);
+
+    cell->setRowAndColumn (row, column);
+    return cell;
+}
+
+int HardwareBank::getColumnAutoSizeWidth (int column)
+{
+    return column == 2 ? getWidth() - 40 : 20;
+}
+
+void HardwareBank::selectedRowsChanged (int)
+{
+    exitEditing();
+}
+
+HardwareBank::ValueCustomComponent* HardwareBank::getCell (int row, int column) const
+{
+    return dynamic_cast<ValueCustomComponent*> (table.getCellComponent (column, row));
+}
+
+//==============================================================================
+void HardwareBank::cellClicked (int row, int column, const juce::MouseEvent& event)
+{
+    auto* cell = getCell (row, column);
+    if (cell == nullptr)
+        return;
+
+    if (event.mods.isPopupMenu())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Rename");
+        juce::Component::SafePointer<ValueCustomComponent> target (cell);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (cell),
+                            [this, target] (int chosen)
+                            {
+                                if (chosen == 1 && target != nullptr)
+                                    enterEditing (target.getComponent());
+                            });
+    }
+    else if (event.mods.isAltDown())
+    {
+        enterEditing (cell);
+    }
+}
+
+void HardwareBank::enterEditing (ValueCustomComponent* cell)
+{
+    exitEditing();
+    if (cell != nullptr)
+        cell->startEditing();
+}
+
+void HardwareBank::exitEditing()
+{
+    for (int row = 0; row < getNumRows(); ++row)
+        for (int column : { 1, 2 })
+            if (auto* cell = getCell (row, column); cell != nullptr && cell->isEditing())
+                cell->stopEditing();
+}
+
+//==============================================================================
+juce::var HardwareBank::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < selectedRows.size(); ++i)
+        rows.push_back (selectedRows[i]);
+    return DragDescription::forBankSlots (rows);
+}
+
+void HardwareBank::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int row)
+{
+    finishEdit (slots.drop (details.description.toString(), row));
+}
+
+void HardwareBank::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    juce::Array<juce::File> presetFiles;
+    for (const auto& path : files)
+        presetFiles.add (juce::File (path));
+
+    finishEdit (slots.dropPresetFiles (presetFiles, table.getRowContainingPosition (x, y)));
+}
+
+void HardwareBank::finishEdit (const HardwareBankSlots::EditReport& report)
+{
+    if (report.anyFailed())
+        Alerts::show (copyFailedTitle, report.problems.joinIntoString ("\n"));
+
+    if (! report.changedRows.empty() && librarian != nullptr)
+        librarian->autoSync();
+
+    reloadFolder();
+}
+
+//==============================================================================
+HardwareBank::ValueCustomComponent::ValueCustomComponent (HardwareBank& o)
+    : owner (o), cellFont (EmbeddedFonts::futuraFont (13.0f))
+{
+    addAndMakeVisible (nameLabel);
+    nameLabel.setFont (cellFont);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+    nameLabel.setEditable (false, true, true);
+    nameLabel.setColour (juce::Label::textColourId, listTextColour);
+    nameLabel.setColour (juce::Label::textWhenEditingColourId, listTextColour);
+    nameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
+    nameLabel.setColour (juce::TextEditor::highlightedTextColourId, listTextColour);
+    nameLabel.addListener (this);
+
+    addChildComponent (nameEditor);
+    nameEditor.setFont (cellFont);
+    nameEditor.setColour (juce::TextEditor::textColourId, listTextColour);
+    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
+    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, listTextColour);
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    nameEditor.setInputRestrictions (SysexReader::nameLength);
+    nameEditor.setSelectAllWhenFocused (true);
+    nameEditor.addListener (this);
+
+    // Clicks and double clicks belong to the row until a rename opens.
+    setInterceptsMouseClicks (false, false);
+    startTimer (250);
+}
+
+HardwareBank::ValueCustomComponent::~ValueCustomComponent()
+{
+    nameLabel.removeListener (this);
+    nameEditor.removeListener (this);
+}
+
+void HardwareBank::ValueCustomComponent::resized()
+{
+    nameLabel.setBounds (getLocalBounds());
+    nameEditor.setBounds (getLocalBounds());
+}
+
+void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
+{
+    cellRow = row;
+    cellColumn = column;
+
+    const auto name = owner.getPresetName (row);
+    nameLabel.setText (column == 1 ? juce::String (row).paddedLeft ('0', 3)
+                                   : (name.isEmpty() ? juce::String ("(no name)") : name),
+                       juce::dontSendNotification);
+
+    auto font = cellFont;
+    auto colour = listTextColour;
+
+    if (owner.rowMatchLoadedFile (row))
+    {
+        font = cellFont.withHeight (13.5f);
+        colour = juce::Colours::gold;
+    }
+
+    if (owner.slots.isModified (row))
+        font = juce::Font ("Arial", 15.0f, juce::Font::italic);
+
+    nameLabel.setFont (font);
+    nameLabel.setColour (juce::Label::textColourId, colour);
+}
+
+void HardwareBank::ValueCustomComponent::startEditing()
+{
+    nameLabel.setVisible (false);
+    nameEditor.setText (nameLabel.getText(), false);
+    nameEditor.setVisible (true);
+    setInterceptsMouseClicks (true, true);
+    nameEditor.grabKeyboardFocus();
+    nameEditor.selectAll();
+}
+
+void HardwareBank::ValueCustomComponent::stopEditing()
+{
+    nameLabel.setVisible (true);
+    nameEditor.setVisible (false);
+    setInterceptsMouseClicks (false, false);
+}
+
+void HardwareBank::ValueCustomComponent::timerCallback()
+{
+    // While the editor is open the cell takes clicks (to place the caret);
+    // otherwise they pass to the row.
+    const auto editing = isEditing() || nameLabel.isBeingEdited();
+    setInterceptsMouseClicks (editing, editing);
+}
+
+void HardwareBank::ValueCustomComponent::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // The label tells labelTextChanged only when the text differs from what
+    // it showed; an unchanged name leaves the editor open.
+    auto* librarian = owner.librarian;
+    nameLabel.setText (nameEditor.getText(), juce::sendNotificationSync);
+
+    if (librarian != nullptr)
+        librarian->selectorsNeedRebuild = true;
+}
+
+void HardwareBank::ValueCustomComponent::labelTextChanged (juce::Label*)
+{
+    auto& bank = owner;
+    const auto row = cellRow;
+    const auto typed = nameLabel.getText();
+
+    stopEditing();
+
+    if (const auto renamed = bank.setPresetName (row, typed); renamed.failed())
+        Alerts::show (renameFailedTitle, renamed.getErrorMessage());
+    else if (bank.librarian != nullptr)
+        bank.librarian->autoSync();
+
+    // After a refusal this shows the stored name again.
+    bank.reloadFolder();
+}
+
+void HardwareBank::ValueCustomComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    owner.exitEditing();
+}
+
+void HardwareBank::ValueCustomComponent::textEditorFocusLost (juce::TextEditor&)
+{
+    stopEditing();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "librarian/DragAndDropTableListBox.h"
+#include "librarian/HardwareBankSlots.h"
+
+class PanelLibrarian;
+
+/** The table of the instrument's 128 bank slots: slot number and preset name
+    per row, mirrored by the slot files of the "Hardware bank" folder.
+
+    A double click selects the slot on the instrument (a program change) and
+    asks for its sound; a slot's preset is renamed in place (Alt-click, or
+    "Rename" from the pop-up menu); presets dragged from the preset table or
+    from the desktop are copied into the slots from the row they land on; slots
+    dragged onto another row swap with it (several rotate). Every local change
+    marks its slot modified, for the page to send to the instrument.
+
+    The rows, files, marks and edits are HardwareBankSlots'; this component
+    paints them and turns gestures into those edits. It also owns the status
+    label and the progress bar that the page's bank transfer drives.
+
+    Message thread only, except where `slots` says otherwise. */
+class HardwareBank : public juce::Component,
+                     public DragAndDropTableListBoxModel
+{
+public:
+    explicit HardwareBank (PanelLibrarian* librarian);
+    ~HardwareBank() override;
+
+    //==============================================================================
+    /** The "Hardware bank" folder of the data folder. */
+    juce::File bankFolder;
+
+    /** Rows, files, records, modified marks and the in-sync flag. */
+    HardwareBankSlots slots;
+
+    /** The row of the slot last selected for playing; -1 for none. */
+    int getActiveRow() const noexcept          { return activeRow; }
+    void setActiveRow (int row);
+
+    /** Selects slot `row` on the instrument: a program change on the
+        instrument's channel, the slot's file becomes the loaded file, the row
+        the active one, and the instrument is asked for the slot's sound. */
+    void sendProgramChange (int row);
+
+    /** Renames the preset in the row's slot file. A name that could not be a
+        file name (path separators, "..", empty, characters a file system
+        rejects) is refused with the reason; nothing changes then. */
+    juce::Result setPresetName (int row, const juce::String& name);
+
+    /** The preset name of a row; empty for a row without a preset. */
+    juce::String getPresetName (int row) const;
+
+    /** Whether the row's slot file is the librarian's loaded file. */
+    bool rowMatchLoadedFile (int row) const;
+
+    /** Reads the bank folder again and shows it. */
+    void reloadFolder();
+
+    /** Shows no rows until the next reloadFolder (while a bank is fetched). */
+    void showNoRows();
+
+    //==============================================================================
+    /** The cell of both columns: the slot number or the preset name, and the
+        hidden editor of an in-place rename. Clicks pass through to the row
+        unless the cell is being edited. */
+    class ValueCustomComponent : public juce::Component,
+                                 public juce::Label::Listener,
+                                 public juce::TextEditor::Listener,
+                                 private juce::Timer
+    {
+    public:
+        explicit ValueCustomComponent (HardwareBank& owner);
+        ~ValueCustomComponent() override;
+
+        void setRowAndColumn (int row, int column);
+        void resized() override;
+
+        void labelTextChanged (juce::Label*) override;
+        void textEditorReturnKeyPressed (juce::TextEditor&) override;
+        void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+        void textEditorFocusLost (juce::TextEditor&) override;
+
+        /** Opens the editor with the label's text, all of it selected. */
+        void startEditing();
+        void stopEditing();
+        bool isEditing() const                     { return nameEditor.isVisible(); }
+
+        HardwareBank& owner;
+        juce::Font cellFont;
+        juce::Label nameLabel;
+        juce::TextEditor nameEditor;
+        int cellRow = -1, cellColumn = 0;
+
+    private:
+        void timerCallback() override;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueCustomComponent)
+    };
+
+    void enterEditing (ValueCustomComponent* cell);
+    void exitEditing();
+
+    /** The cell shown for a row and column; nullptr when it is not on screen. */
+    ValueCustomComponent* getCell (int row, int column) const;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override       {}
+    void resized() override;
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
+    void paintCell (juce::Graphics&, int, int, int, int, bool) override {}
+    juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
+    void cellClicked (int row, int column, const juce::MouseEvent&) override;
+    void cellDoubleClicked (int row, int column, const juce::MouseEvent&) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
+    void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int row) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    int getColumnAutoSizeWidth (int column) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    //==============================================================================
+    PanelLibrarian* librarian;
+    DragAndDropTableListBox table;
+
+    /** Transfer progress and connection status, driven by the page. */
+    double progressValue = 1.0;
+    juce::String progressText;
+    std::unique_ptr<juce::ProgressBar> progressBar;
+    std::unique_ptr<juce::Label> statusLabel;
+
+    static constexpr const char* copyFailedTitle = "Couldn't copy file";
+    static constexpr const char* renameFailedTitle = "Couldn't rename the preset";
+
+private:
+    /** After an edit of the slot files: tells the user what failed, sends the
+        changes when auto-send is on, and shows the folder as it is now. */
+    void finishEdit (const HardwareBankSlots::EditReport& report);
+
+    int numRows = 0;
+    int activeRow = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareBank)
+};
