@@ -1,0 +1,551 @@
+#include "tests/LibrarianFixture.h"
+
+#include "librarian/BankDump.h"
+#include "model/SysexReader.h"
+
+using namespace librarian_test;
+
+namespace
+{
+    const juce::String presetFileHeader = "F0 04 08 04 01 00 00 00 00 00 00 00 00 00 60 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01";
+    const juce::String bankRequest = "F0 04 08 06 00 00 00 00 00 00 00 00 00 00 00 00 F7";
+    const juce::String globalsRequest = "F0 04 08 06 05 00 00 00 00 00 00 00 00 00 00 00 F7";
+
+    /** Word unpacking as the protocol states it, independent of the model's. */
+    SimulatedSorvanta::PresetWords unpack (const juce::uint8* groups)
+    {
+        SimulatedSorvanta::PresetWords words {};
+        for (size_t i = 0; i < words.size(); ++i)
+            words[i] = (std::uint16_t) ((groups[3 * i] % 16) * 4096 + groups[3 * i + 1] * 64 + groups[3 * i + 2]);
+        return words;
+    }
+
+    /** Every slot file's content, as one text for "nothing changed" checks. */
+    juce::String slotContents (const juce::File& folder)
+    {
+        juce::String all;
+        for (int slot = 0; slot < 128; ++slot)
+            all << contentOf (HardwareBankSlots::slotFile (folder, slot)).toBase64Encoding() << "\n";
+        return all;
+    }
+
+    struct BankTransfer : LibrarianWithInstrument {};
+}
+
+//==============================================================================
+TEST_F (BankTransfer, GetBankWritesEverySlotFileAsTheInstrumentSentIt)
+{
+    for (int slot : { 0, 9, 64, 127 })
+        instrument.setSlot (slot, distinctWords (slot));
+    const auto dump = bankDumpOf (instrument);
+    ASSERT_EQ ((int) dump.getSize(), BankDump::messageSize);
+
+    // Whatever the folder held before: a short file, another preset.
+    slotFile (5).replaceWithData ("abc", 3);
+    writePreset (slotFile (6), "Old preset");
+    bank->slots.setModified (6);
+
+    getBank();
+
+    for (int slot = 0; slot < 128; ++slot)
+    {
+        const auto file = contentOf (slotFile (slot));
+        ASSERT_EQ (file.getSize(), 381u) << "slot " << slot;
+        EXPECT_EQ (hexFromBytes (file.getData(), 32), presetFileHeader) << "slot " << slot;
+        EXPECT_EQ (std::memcmp (bytesOf (file) + 32, bytesOf (dump) + 32 + 364 * slot, 348), 0) << "slot " << slot;
+        EXPECT_EQ (bytesOf (file)[380], 0xF7) << "slot " << slot;
+        EXPECT_EQ (unpack (bytesOf (file) + 32), instrument.getSlot (slot)) << "slot " << slot;
+    }
+
+    EXPECT_EQ (page->lastBankDump, dump);
+    EXPECT_EQ (bank->getNumRows(), 128);
+    EXPECT_FALSE (bank->slots.isModified (6));
+    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+    EXPECT_FALSE (statusShown());
+    EXPECT_FALSE (progressShown());
+    EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
+TEST_F (BankTransfer, SlotBytesAreCopiedAsTheyCameNotPackedAgain)
+{
+    // Groups without the 40 marker: decoded and packed again, 05 would
+    // become 45. The slot file keeps what the instrument sent.
+    juce::MemoryBlock dump ((size_t) BankDump::messageSize, true);
+    auto* d = static_cast<juce::uint8*> (dump.getData());
+    d[0] = 0xF0; d[1] = 0x04; d[2] = 0x08; d[3] = 0x01; d[4] = 0x01;
+    for (int i = 32; i < BankDump::messageSize - 1; ++i)
+        d[i] = (juce::uint8) (i % 0x40);
+    d[BankDump::messageSize - 1] = 0xF7;
+
+    fromInstrument (juce::MidiMessage (dump.getData(), (int) dump.getSize()));
+    ASSERT_TRUE (waitFor ([this] { return bank->slots.isInSync(); }));
+
+    for (int slot : { 0, 77, 127 })
+        EXPECT_EQ (std::memcmp (bytesOf (contentOf (slotFile (slot))) + 32, d + 32 + 364 * slot, 348), 0) << "slot " << slot;
+}
+
+//==============================================================================
+TEST_F (BankTransfer, TheConnectionCheckTellsWhatTheInstrumentAnswered)
+{
+    getBank();   // slot files to keep
+    const auto before = slotContents (bank->bankFolder);
+    for (int slot = 0; slot < 128; ++slot)
+        instrument.setSlot (slot, distinctWords (slot + 500));
+
+    using Reply = SimulatedSorvanta::Reply;
+    using Fault = SimulatedSorvanta::ReplyFault;
+    const Fault dropped { true, -1, 0 };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<Reply, Fault>> faults;
+        juce::String status;        // shown once the check has run
+        bool bankAsked;
+    };
+    const Case cases[] = {
+        { "no answer",             { { Reply::globalsDump, dropped } },                        "HARDWARE DISCONNECTED", false },
+        // The bank is asked for all the same (and never comes here).
+        { "a global reply of 182", { { Reply::globalsDump, { false, 182, 0 } },
+                                     { Reply::bankDump, dropped } },                           "INVALID SYSEX : 182",   true },
+        { "a bank dump of 46,624", { { Reply::bankDump, { false, 46624, 0 } } },               "INVALID SYSEX: 46624",  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instrument.clearReplyFaults();
+        for (const auto& [kind, fault] : c.faults)
+            instrument.setReplyFault (kind, fault);
+        page->invalidSysexSize = 0;
+        instrument.clearReceivedMessages();
+
+        click (*page->getBankButton);
+        EXPECT_FALSE (statusShown()) << "hidden while the check runs";
+
+        // Timer 1 runs its real second.
+        ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::connectionTimer); }, 3000));
+        ASSERT_TRUE (instrument.waitUntilIdle());
+        runLoop (50);
+
+        const auto sent = received();
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), globalsRequest), 1);
+        EXPECT_EQ (std::count (sent.begin(), sent.end(), bankRequest), c.bankAsked ? 1 : 0);
+        EXPECT_TRUE (statusShown());
+        EXPECT_EQ (statusText(), c.status);
+        EXPECT_TRUE (slotContents (bank->bankFolder) == before) << "no slot file changed";
+
+        if (c.faults.front().first == Reply::bankDump)
+        {
+            EXPECT_FALSE (progressShown());
+            EXPECT_FALSE (page->isTimerRunning (PanelLibrarian::progressTimer));
+            EXPECT_EQ ((int) page->lastBankDump.getSize(), BankDump::messageSize) << "the last good bank is kept";
+        }
+
+        // Whatever is still running ends here.
+        for (int i = 0; i < PanelLibrarian::timeoutTicks && page->isTimerRunning (PanelLibrarian::progressTimer); ++i)
+            page->timerCallback (PanelLibrarian::progressTimer);
+    }
+}
+
+//==============================================================================
+TEST_F (BankTransfer, ProgressCountsTheSlotsAndTheRunEndsAfterTwentySixTicks)
+{
+    getBank();
+    instrument.setCablePacing (true);   // the dump takes 14.9 s on the cable
+
+    click (*page->getBankButton);
+    ASSERT_TRUE (waitFor ([this] { return page->isTimerRunning (PanelLibrarian::progressTimer); }, 3000));
+    EXPECT_EQ (bank->getNumRows(), 0) << "no rows while the bank is fetched";
+    EXPECT_TRUE (progressShown());
+
+    // One tick in real time, then the ticks are driven.
+    ASSERT_TRUE (waitFor ([this] { return page->progressTicks == 1; }, 2500));
+    EXPECT_EQ (bank->progressText, "loading");
+    page->stopTimer (PanelLibrarian::progressTimer);
+
+    std::vector<juce::String> texts { bank->progressText };
+    for (int tick = 1; tick < 25; ++tick)
+    {
+        page->timerCallback (PanelLibrarian::progressTimer);
+        texts.push_back (bank->progressText);
+        ASSERT_TRUE (progressShown()) << "tick " << tick;
+    }
+
+    std::vector<juce::String> expected { "loading", "loading", "loading" };
+    for (int n = 24; n <= 128; n += 8)
+        expected.push_back (juce::String (n) + "/128");
+    while (expected.size() < 25)
+        expected.push_back ("128/128");
+    EXPECT_EQ (texts, expected);
+
+    // The 26th tick ends the run.
+    page->startTimer (PanelLibrarian::progressTimer, 1000);
+    page->timerCallback (PanelLibrarian::progressTimer);
+    EXPECT_FALSE (page->isTimerRunning (PanelLibrarian::progressTimer));
+    EXPECT_FALSE (progressShown());
+    EXPECT_TRUE (statusShown());
+    EXPECT_EQ (statusText(), "HARDWARE DISCONNECTED");
+    EXPECT_EQ (page->progressTicks, 0);
+    EXPECT_EQ (bank->getNumRows(), 128) << "the rows come back";
+}
+
+TEST_F (BankTransfer, EachRunNamesItsPhaseUntilTheCounterStarts)
+{
+    connect();
+    instrument.setCablePacing (true);
+    instrument.setReplyFault (SimulatedSorvanta::Reply::bankDump, { true, -1, 0 });
+
+    LibraryTempFolder t;
+    const auto bankFile = t / "bank.syx";
+    const auto good = bankDumpOf (instrument);
+    bankFile.replaceWithData (good.getData(), good.getSize());
+    dialogs->bankToLoad = bankFile;
+
+    struct Case { const char* what; std::function<void()> start; const char* phase; };
+    const Case cases[] = {
+        { "get bank",  [this] { page->getBank(); page->hardwareConnected = true; page->timerCallback (PanelLibrarian::connectionTimer); }, "loading" },
+        { "save bank", [this] { page->saveBank(); },                                                      "creating bank" },
+        { "load bank", [this] { page->importBankPresetsSysex(); },                                        "restoring bank" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        page->hardwareConnected = true;
+        c.start();
+        ASSERT_TRUE (page->isTimerRunning (PanelLibrarian::progressTimer));
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            page->timerCallback (PanelLibrarian::progressTimer);
+            EXPECT_EQ (bank->progressText, c.phase) << "tick " << tick;
+        }
+        page->timerCallback (PanelLibrarian::progressTimer);
+        EXPECT_EQ (bank->progressText, "24/128");
+
+        while (page->isTimerRunning (PanelLibrarian::progressTimer))
+            page->timerCallback (PanelLibrarian::progressTimer);
+        page->stopTimer (PanelLibrarian::connectionTimer);
+        EXPECT_FALSE (page->creatingBank);
+        EXPECT_FALSE (page->restoringBank);
+    }
+
+    EXPECT_EQ (dialogs->saveAsked, 0) << "a save that timed out saves nothing";
+}
+
+//==============================================================================
+TEST_F (BankTransfer, SavingOfflineAssemblesTheBankFromTheSlotFiles)
+{
+    LibraryTempFolder t;
+    dialogs->bankToSave = t / "offline.syx";
+
+    // 32-byte header, each present slot's words at 32 + 364 i, F7; a missing
+    // slot file leaves its bytes 00.
+    struct Case { const char* what; std::vector<int> present; };
+    const Case cases[] = {
+        { "empty folder", {} },
+        { "every slot",   [] { std::vector<int> all; for (int i = 0; i < 128; ++i) all.push_back (i); return all; }() },
+        { "some slots",   { 0, 1, 99, 127 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int slot = 0; slot < 128; ++slot)
+            slotFile (slot).deleteFile();
+        for (auto slot : c.present)
+            writePreset (slotFile (slot), "Slot " + juce::String (slot), slot % 30, slot);
+
+        page->hardwareConnected = false;
+        page->saveBank();
+
+        const auto saved = contentOf (dialogs->bankToSave);
+        ASSERT_EQ ((int) saved.getSize(), BankDump::messageSize);
+        EXPECT_EQ (hexFromBytes (saved.getData(), 32),
+                   "F0 04 08 01 01 00 00 00 00 00 00 00 00 00 60 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
+        EXPECT_EQ (bytesOf (saved)[BankDump::messageSize - 1], 0xF7);
+
+        for (int slot = 0; slot < 128; ++slot)
+        {
+            const auto isPresent = std::find (c.present.begin(), c.present.end(), slot) != c.present.end();
+            const auto expected = isPresent ? presetBytes ("Slot " + juce::String (slot), slot % 30, slot)
+                                            : juce::MemoryBlock (381, true);
+            EXPECT_EQ (std::memcmp (bytesOf (saved) + 32 + 364 * slot, bytesOf (expected) + 32, 348), 0) << "slot " << slot;
+            for (int i = 348; i < 364; ++i)
+                ASSERT_EQ (bytesOf (saved)[32 + 364 * slot + i], 0) << "slot " << slot;
+        }
+    }
+
+    EXPECT_TRUE (instrument.getReceivedMessages().empty()) << "nothing asked of the instrument";
+}
+
+TEST_F (BankTransfer, SavingWhileConnectedSavesTheBankTheInstrumentSends)
+{
+    instrument.setSlot (42, distinctWords (42));
+    LibraryTempFolder t;
+    dialogs->bankToSave = t / "Sorvanta Bank.syx";
+    dialogs->bankToSave.replaceWithText ("an older file");
+
+    connect();
+    click (*page->exportBankButton);
+    EXPECT_TRUE (page->creatingBank);
+    ASSERT_TRUE (waitFor ([this] { return dialogs->saveAsked == 1; }));
+
+    EXPECT_EQ (contentOf (dialogs->bankToSave), bankDumpOf (instrument));
+    EXPECT_FALSE (page->creatingBank);
+    EXPECT_FALSE (progressShown());
+    EXPECT_TRUE (bank->slots.isInSync()) << "the slot files were written on the way";
+    EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (42))) + 32), distinctWords (42));
+}
+
+TEST_F (BankTransfer, ABankFileThatCannotBeWrittenIsReported)
+{
+    LibraryTempFolder t;
+    dialogs->bankToSave = (t / "no such folder").getChildFile ("bank.syx");
+    page->hardwareConnected = false;
+    page->saveBank();
+
+    ASSERT_EQ (alertTitles(), std::vector<juce::String> { "Couldn't save the bank" });
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains (dialogs->bankToSave.getFullPathName()));
+    EXPECT_FALSE (dialogs->bankToSave.exists());
+}
+
+//==============================================================================
+TEST_F (BankTransfer, LoadingABankFileRestoresTheInstrumentAndFetchesItBack)
+{
+    // A bank unlike the instrument's, from a second instrument.
+    SimulatedSorvanta other;
+    for (int slot = 0; slot < 128; ++slot)
+        other.setSlot (slot, distinctWords (slot + 1000));
+    const auto bankBytes = bankDumpOf (other);
+
+    LibraryTempFolder t;
+    dialogs->bankToLoad = t / "My bank.syx";
+    dialogs->bankToLoad.replaceWithData (bankBytes.getData(), bankBytes.getSize());
+
+    connect();
+    instrument.clearReceivedMessages();
+    click (*page->importBankButton);
+    ASSERT_EQ (dialogs->loadAsked, 1);
+
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (instrument.getReceivedMessages()[0].getRawDataSize(), BankDump::messageSize);
+    for (int slot = 0; slot < 128; ++slot)
+        ASSERT_EQ (instrument.getSlot (slot), distinctWords (slot + 1000)) << "slot " << slot;
+    EXPECT_TRUE (page->restoringBank);
+
+    // The run times out (the instrument sends no bank back by itself) and
+    // fetches the bank again.
+    page->stopTimer (PanelLibrarian::progressTimer);
+    for (int tick = 0; tick < PanelLibrarian::timeoutTicks; ++tick)
+        page->timerCallback (PanelLibrarian::progressTimer);
+    EXPECT_FALSE (page->restoringBank);
+    EXPECT_TRUE (page->isTimerRunning (PanelLibrarian::connectionTimer)) << "the get button's action";
+
+    ASSERT_TRUE (waitFor ([this] { return bank->slots.isInSync(); }, 5000));
+    for (int slot : { 0, 63, 127 })
+        EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (slot))) + 32), distinctWords (slot + 1000)) << "slot " << slot;
+}
+
+TEST_F (BankTransfer, OnlyAWellFramedBankFileReachesTheInstrument)
+{
+    const auto good = bankDumpOf (instrument);
+    LibraryTempFolder t;
+
+    auto changed = [&] (std::function<void (juce::uint8*)> change)
+    {
+        auto bytes = good;
+        change (static_cast<juce::uint8*> (bytes.getData()));
+        return bytes;
+    };
+
+    struct Case { const char* what; juce::MemoryBlock bytes; const char* problem; };
+    const Case cases[] = {
+        { "one byte short", juce::MemoryBlock (good.getData(), good.getSize() - 1), "46624 bytes" },
+        { "a preset file",  presetBytes ("Just a preset"),                           "381 bytes" },
+        { "empty",          juce::MemoryBlock(),                                     "0 bytes" },
+        { "another command", changed ([] (juce::uint8* b) { b[3] = 0x04; }),         "F0 04 08 01" },
+        { "no final F7",     changed ([] (juce::uint8* b) { b[46624] = 0x00; }),     "F7" },
+        { "a byte above 7F", changed ([] (juce::uint8* b) { b[1000] = 0x90; }),      "byte 1000" },
+    };
+
+    connect();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = t / (juce::String (c.what) + ".syx");
+        if (c.bytes.isEmpty())
+            file.create();
+        else
+            file.replaceWithData (c.bytes.getData(), c.bytes.getSize());
+        dialogs->bankToLoad = file;
+        instrument.clearReceivedMessages();
+        const auto alertsBefore = alerts.getAlerts().size();
+
+        page->importBankPresetsSysex();
+        runLoop (20);
+
+        EXPECT_EQ (received(), std::vector<juce::String>()) << "nothing reaches the instrument";
+        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
+        const auto alert = alerts.getAlerts().back();
+        EXPECT_EQ (alert.title, "Couldn't load the bank");
+        EXPECT_TRUE (alert.message.contains (file.getFileName())) << alert.message;
+        EXPECT_TRUE (alert.message.contains (c.problem)) << alert.message;
+        EXPECT_FALSE (page->restoringBank);
+        EXPECT_FALSE (page->isTimerRunning (PanelLibrarian::progressTimer));
+    }
+}
+
+TEST_F (BankTransfer, LoadBankAsksForNoFileUntilTheInstrumentHasAnswered)
+{
+    instrument.setReplyFault (SimulatedSorvanta::Reply::globalsDump, { true, -1, 0 });
+    page->connectToHardware();
+    ASSERT_TRUE (instrument.waitUntilIdle());
+    runLoop (50);
+
+    click (*page->importBankButton);
+    EXPECT_EQ (dialogs->loadAsked, 0);
+
+    instrument.clearReplyFaults();
+    connect();
+    click (*page->importBankButton);
+    EXPECT_EQ (dialogs->loadAsked, 1);
+}
+
+//==============================================================================
+TEST_F (BankTransfer, ChangedSlotsAreStoredInTheirSlotsAndTheMarksCleared)
+{
+    getBank();
+
+    struct Case { std::vector<int> slots; std::vector<juce::String> numbers; };
+    const Case cases[] = {
+        { { 7, 3 }, { "03", "07" } },   // in slot order, whatever order they changed in
+        { { 100 },  { "64" } },
+        { { 0, 127 }, { "00", "7F" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto slot : c.slots)
+            ASSERT_TRUE (bank->setPresetName (slot, "Changed " + juce::String (slot)).wasOk());
+        EXPECT_FALSE (bank->slots.isInSync());
+        instrument.clearReceivedMessages();
+
+        click (*page->sendModifiedButton);
+
+        const auto sent = received();
+        ASSERT_EQ (sent.size(), c.numbers.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+        {
+            EXPECT_TRUE (sent[i].startsWith ("F0 04 08 05 01 " + c.numbers[i] + " 00")) << sent[i];
+            EXPECT_EQ (instrument.getReceivedMessages()[i].getRawDataSize(), 381);
+        }
+        for (auto slot : c.slots)
+        {
+            EXPECT_EQ (SysexReader (slotFile (slot)).getPresetName(), "Changed " + juce::String (slot));
+            EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (slot))) + 32), instrument.getSlot (slot)) << "slot " << slot;
+        }
+        EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+        EXPECT_TRUE (bank->slots.isInSync());
+    }
+}
+
+TEST_F (BankTransfer, ASlotWithoutAPresetIsNotSentAndKeepsItsMark)
+{
+    getBank();
+    ASSERT_TRUE (bank->setPresetName (4, "Kept").wasOk());
+    ASSERT_TRUE (bank->setPresetName (9, "Gone").wasOk());
+    slotFile (9).replaceWithText ("not a preset any more");
+    instrument.clearReceivedMessages();
+
+    EXPECT_FALSE (page->sendModifiedSlots());
+
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_TRUE (sent[0].startsWith ("F0 04 08 05 01 04"));
+    EXPECT_EQ (bank->slots.getModifiedSlots(), std::vector<int> { 9 });
+    EXPECT_FALSE (bank->slots.isInSync());
+    ASSERT_EQ (alertTitles(), std::vector<juce::String> { "Couldn't send every slot" });
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("009.syx"));
+}
+
+TEST_F (BankTransfer, AutoSendStoresEachChangeAsItIsMade)
+{
+    getBank();
+    EXPECT_EQ (model->properties->getValue ("AutoSend"), "") << "absent until the box is clicked";
+
+    click (*page->autoSendToggle);
+    EXPECT_EQ (model->properties->getValue ("AutoSend"), "1");
+
+    // A rename in a cell: the slot goes out at once.
+    auto* cell = bank->getCell (12, 2);
+    ASSERT_NE (cell, nullptr);
+    bank->enterEditing (cell);
+    cell->nameEditor.setText ("Sent at once");
+    cell->textEditorReturnKeyPressed (cell->nameEditor);
+
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_TRUE (sent[0].startsWith ("F0 04 08 05 01 0C"));
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+
+    click (*page->autoSendToggle);
+    EXPECT_EQ (model->properties->getValue ("AutoSend"), "0");
+}
+
+//==============================================================================
+TEST_F (BankTransfer, ADoubleClickedSlotIsPlayedAndItsSoundFetched)
+{
+    getBank();
+    instrument.setSlot (5, distinctWords (55));   // changed on the instrument since
+
+    bank->cellDoubleClicked (5, 2, mouseEvent (bank->table));
+    EXPECT_EQ (bank->getActiveRow(), 5);
+    EXPECT_EQ (page->getLoadedFile(), slotFile (5));
+    EXPECT_EQ (model->properties->getValue ("PresetSelectorFolder"), bank->bankFolder.getFullPathName());
+
+    // Program change 5, then 250 ms later the request of slot 5, whose dump
+    // lands in the slot file and becomes the sound.
+    ASSERT_TRUE (waitFor ([this] { return unpack (bytesOf (contentOf (slotFile (5))) + 32) == distinctWords (55); }));
+    const auto sent = received();
+    ASSERT_GE (sent.size(), 2u);
+    EXPECT_EQ (sent[0], hexOf (juce::MidiMessage::programChange (model->getInstrumentChannel(), 5)));
+    EXPECT_EQ (sent[1], "F0 04 08 06 04 05 00 00 00 00 00 00 00 00 00 00 F7");
+    EXPECT_TRUE (waitFor ([this] { return model->getCurrentPresetCopy().getWord (1) == distinctWords (55)[1]; }));
+    EXPECT_EQ (page->getLoadedFile(), slotFile (5));
+    EXPECT_EQ (bank->getActiveRow(), 5);
+}
+
+TEST_F (BankTransfer, WithNoSlotSelectedTheEditBufferIsAskedFor)
+{
+    bank->setActiveRow (-1);
+    page->syncUiFromHardware();
+    runLoop (350);
+    EXPECT_EQ (received(), std::vector<juce::String> { "F0 04 08 06 03 00 00 00 00 00 00 00 00 00 00 00 F7" });
+}
+
+TEST_F (BankTransfer, AStoredPresetFromTheInstrumentLandsInItsSlotFileAndMarksTheRow)
+{
+    getBank();
+    instrument.setSlot (7, distinctWords (77));
+
+    // The instrument's stored-preset dump of slot 7, as its port delivers it.
+    auto dumpOfSlot7 = bankDumpOf (instrument);
+    juce::MemoryBlock message (381, true);
+    message.copyFrom (bytesFromHex (presetFileHeader).getData(), 0, 32);
+    auto* m = static_cast<juce::uint8*> (message.getData());
+    m[3] = 0x05; m[5] = 0x07;
+    std::memcpy (m + 32, bytesOf (dumpOfSlot7) + 32 + 364 * 7, 348);
+    m[380] = 0xF7;
+    fromInstrument (juce::MidiMessage (message.getData(), 381));
+
+    ASSERT_TRUE (waitFor ([this] { return bank->getActiveRow() == 7; }));
+    EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (7))) + 32), distinctWords (77));
+    EXPECT_EQ (page->getLoadedFile(), slotFile (7));
+    EXPECT_TRUE (bank->rowMatchLoadedFile (7));
+    EXPECT_EQ (bank->getPresetName (7), SysexReader (slotFile (7)).getPresetName()) << "the table shows the new preset";
+
+    // A program change from the instrument marks its row.
+    fromInstrument (juce::MidiMessage::programChange (1, 3));
+    EXPECT_TRUE (waitFor ([this] { return bank->getActiveRow() == 3; }));
+}
