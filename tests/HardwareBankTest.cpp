@@ -1,0 +1,356 @@
+#include "tests/LibrarianFixture.h"
+#include "tests/FakeMidiProvider.h"
+
+#include "librarian/DragDescription.h"
+#include "librarian/PresetsDisplay.h"
+
+using namespace librarian_test;
+
+namespace
+{
+    /** A librarian page on fake ports that record what is sent, its bank
+        folder holding 128 named slot files ("Slot 0" ... "Slot 127"). */
+    struct BankTable : ::testing::Test
+    {
+        ScopedTestHome home;
+        AlertRecorder alerts;
+        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
+        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
+        std::unique_ptr<PanelLibrarian> page;
+        HardwareBank* bank = nullptr;
+        LibraryTempFolder library;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (model->openMidiOut ("Out", false));
+            for (int slot = 0; slot < 128; ++slot)
+                writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+
+            page = std::make_unique<PanelLibrarian> (model.get());
+            bank = page->hardwareBank.get();
+            bank->reloadFolder();
+            runLoop (10);
+            midi.provider->clearSent();
+        }
+
+        void TearDown() override
+        {
+            page.reset();
+            model.reset();
+        }
+
+        juce::File slotFile (int slot) const     { return HardwareBankSlots::slotFile (model->bankFolder, slot); }
+        juce::String nameIn (int slot) const     { return presetNameIn (slotFile (slot)); }
+
+        HardwareBank::ValueCustomComponent* cell (int row, int column)
+        {
+            bank->table.scrollToEnsureRowIsOnscreen (row);
+            return bank->getCell (row, column);
+        }
+
+        juce::String shown (int row, int column)
+        {
+            auto* c = cell (row, column);
+            return c != nullptr ? c->nameLabel.getText() : juce::String ("(no cell)");
+        }
+
+        std::vector<juce::String> sent() const
+        {
+            std::vector<juce::String> result;
+            for (const auto& m : midi.provider->getSentMessages())
+                result.push_back (hexOf (m));
+            return result;
+        }
+
+        /** What the user's typing and Return in a cell's editor end in. */
+        void rename (int row, int column, const juce::String& typed)
+        {
+            auto* c = cell (row, column);
+            ASSERT_NE (c, nullptr);
+            bank->cellClicked (row, column, mouseEvent (*c, juce::ModifierKeys::altModifier));
+            ASSERT_TRUE (c->isEditing());
+            c->nameEditor.setText (typed);
+            c->textEditorReturnKeyPressed (c->nameEditor);
+        }
+
+        void drop (const juce::String& description, int row)
+        {
+            juce::DragAndDropTarget::SourceDetails details (description, &bank->table, {});
+            bank->itemDropped (details, row);
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (BankTable, CellsShowTheSlotNumberAndThePresetName)
+{
+    writePreset (slotFile (9), "");
+    bank->reloadFolder();
+
+    const struct { int row; const char* id; const char* name; } cases[] = {
+        { 0, "000", "Slot 0" }, { 9, "009", "(no name)" }, { 10, "010", "Slot 10" },
+        { 99, "099", "Slot 99" }, { 100, "100", "Slot 100" }, { 127, "127", "Slot 127" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (shown (c.row, 1), c.id) << "row " << c.row;
+        EXPECT_EQ (shown (c.row, 2), c.name) << "row " << c.row;
+    }
+    EXPECT_EQ (bank->getNumRows(), 128);
+}
+
+TEST_F (BankTable, TheLoadedRowIsGoldAndModifiedRowsAreItalic)
+{
+    const struct { int row; bool loaded, modified; float height; bool italic; juce::Colour colour; } cases[] = {
+        { 1, false, false, 13.0f, false, juce::Colour (200, 150, 50) },
+        { 2, true,  false, 13.5f, false, juce::Colours::gold },
+        { 3, false, true,  15.0f, true,  juce::Colour (200, 150, 50) },
+        { 4, true,  true,  15.0f, true,  juce::Colours::gold },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("row " + juce::String (c.row).toStdString());
+        bank->slots.clearAllModified();
+        if (c.modified)
+            bank->slots.setModified (c.row);
+        page->setLoadedFile (c.loaded ? slotFile (c.row) : juce::File());
+        bank->reloadFolder();
+
+        auto* label = &cell (c.row, 2)->nameLabel;
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), c.height);
+        EXPECT_EQ (label->getFont().isItalic(), c.italic);
+        EXPECT_EQ (label->getFont().getTypefaceName() == "Arial", c.modified);
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), c.colour);
+    }
+}
+
+TEST_F (BankTable, RowBackgroundsMarkTheSelectionAndTheDropTarget)
+{
+    bank->table.selectRow (2);
+    bank->dragRow = 4;
+    const auto image = bank->table.createComponentSnapshot (bank->table.getLocalBounds());
+    const auto rowHeight = bank->table.getRowHeight();
+
+    auto tinted = [&] (int row, int x) { return image.getPixelAt (x, row * rowHeight + rowHeight / 2).getAlpha() > 0; };
+    // Left of the slot number's text, right of the names.
+    EXPECT_TRUE (tinted (2, 50));
+    EXPECT_TRUE (tinted (4, 50));
+    EXPECT_FALSE (tinted (3, 50));
+    EXPECT_FALSE (tinted (2, 225)) << "only the first 220 pixels";
+}
+
+//==============================================================================
+TEST_F (BankTable, RenamingInACellRenamesTheSlotsPreset)
+{
+    for (const int column : { 1, 2 })
+    {
+        SCOPED_TRACE ("column " + std::to_string (column));
+        bank->slots.clearAllModified();
+        page->selectorsNeedRebuild = false;
+
+        auto* c = cell (5, column);
+        bank->cellClicked (5, column, mouseEvent (*c, juce::ModifierKeys::altModifier));
+        EXPECT_EQ (c->nameEditor.getText(), column == 1 ? "005" : "Warm Pad 1") << "the editor starts with the cell's text";
+
+        rename (5, column, "Warm Pad " + juce::String (column));
+        EXPECT_EQ (nameIn (5), "Warm Pad " + juce::String (column));
+        EXPECT_TRUE (bank->slots.isModified (5));
+        EXPECT_FALSE (bank->slots.isInSync());
+        EXPECT_TRUE (page->selectorsNeedRebuild.load());
+        EXPECT_EQ (shown (5, 1), "005") << "the number stays";
+        EXPECT_EQ (shown (5, 2), "Warm Pad " + juce::String (column));
+        EXPECT_FALSE (cell (5, column)->isEditing());
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_TRUE (midi.provider->getSentMessages().empty()) << "auto-send is off";
+}
+
+TEST_F (BankTable, ANameThatCouldNotBeAFileNameIsRefusedWithTheReason)
+{
+    const auto before = contentOf (slotFile (6));
+
+    for (const auto* typed : { "a/b", "..", "   ", "back\\slash", "what?" })
+    {
+        SCOPED_TRACE (typed);
+        const auto alertsBefore = alerts.getAlerts().size();
+        rename (6, 2, typed);
+
+        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
+        EXPECT_EQ (alerts.getAlerts().back().title, HardwareBank::renameFailedTitle);
+        EXPECT_FALSE (alerts.getAlerts().back().message.isEmpty());
+        EXPECT_EQ (contentOf (slotFile (6)), before);
+        EXPECT_FALSE (bank->slots.isModified (6));
+        EXPECT_EQ (shown (6, 2), "Slot 6") << "the stored name shows again";
+    }
+}
+
+TEST_F (BankTable, AnEditEndsWithoutARenameOnEscapeFocusLossOrTheSameText)
+{
+    const auto before = contentOf (slotFile (8));
+
+    auto* c = cell (8, 1);
+    bank->cellClicked (8, 1, mouseEvent (*c, juce::ModifierKeys::altModifier));
+    c->nameEditor.setText ("Never kept");
+    c->textEditorEscapeKeyPressed (c->nameEditor);
+    EXPECT_FALSE (c->isEditing());
+
+    c = cell (8, 2);
+    bank->cellClicked (8, 2, mouseEvent (*c, juce::ModifierKeys::altModifier));
+    c->textEditorReturnKeyPressed (c->nameEditor);   // "Slot 8" unchanged
+    EXPECT_TRUE (c->isEditing()) << "open until it loses the focus";
+    c->textEditorFocusLost (c->nameEditor);
+    EXPECT_FALSE (c->isEditing());
+
+    EXPECT_EQ (contentOf (slotFile (8)), before);
+    EXPECT_FALSE (bank->slots.isModified (8));
+
+    // No more than 16 characters can be typed.
+    bank->cellClicked (8, 2, mouseEvent (*c, juce::ModifierKeys::altModifier));
+    c->nameEditor.setText ({});
+    c->nameEditor.insertTextAtCaret ("A name that is far too long");
+    EXPECT_EQ (c->nameEditor.getText(), "A name that is f");
+}
+
+//==============================================================================
+TEST_F (BankTable, ADoubleClickPlaysTheSlotOnTheInstrumentsChannel)
+{
+    const struct { const char* channelSetting; int channel; } cases[] = { { "", 1 }, { "15", 16 }, { "20", 16 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.channelSetting);
+        model->properties->setValue ("MIDI_CH_IN", c.channelSetting);
+        midi.provider->clearSent();
+
+        bank->cellDoubleClicked (5, 1, mouseEvent (bank->table));
+        EXPECT_EQ (sent(), std::vector<juce::String> { hexOf (juce::MidiMessage::programChange (c.channel, 5)) });
+        EXPECT_EQ (page->getLoadedFile(), slotFile (5));
+        EXPECT_EQ (bank->getActiveRow(), 5);
+        EXPECT_EQ (model->properties->getValue ("PresetSelectorFolder"), model->bankFolder.getFullPathName());
+
+        // 250 ms later the instrument is asked for the slot's sound.
+        ASSERT_TRUE (waitFor ([this] { return sent().size() == 2; }, 1000));
+        EXPECT_EQ (sent()[1], "F0 04 08 06 04 05 00 00 00 00 00 00 00 00 00 00 F7");
+    }
+}
+
+TEST_F (BankTable, AStrayFilePastTheSlotsIsARowThatPlaysProgramZero)
+{
+    writePreset (model->bankFolder.getChildFile ("zz stray.syx"), "Stray");
+    bank->reloadFolder();
+    ASSERT_EQ (bank->getNumRows(), 129);
+    EXPECT_EQ (shown (128, 2), "Stray");
+
+    bank->sendProgramChange (128);
+    EXPECT_EQ (sent().front(), hexOf (juce::MidiMessage::programChange (model->getInstrumentChannel(), 0)));
+    EXPECT_EQ (page->getLoadedFile(), model->bankFolder.getChildFile ("zz stray.syx"));
+    ASSERT_TRUE (waitFor ([this] { return sent().size() == 2; }, 1000));
+    EXPECT_EQ (sent()[1], "F0 04 08 06 04 00 00 00 00 00 00 00 00 00 00 00 F7") << "a request the instrument can read";
+
+    bank->slots.setModified (128);
+    EXPECT_FALSE (bank->slots.isModified (128)) << "no mark past the slots";
+}
+
+//==============================================================================
+TEST_F (BankTable, DropsCopyPresetsIntoSlotsAndSwapSlots)
+{
+    std::vector<juce::File> presets;
+    for (int i = 0; i < 3; ++i)
+    {
+        presets.push_back (library / ("Dropped " + juce::String (i) + ".syx"));
+        writePreset (presets.back(), "Dropped " + juce::String (i), 0, 100 + i);
+    }
+    const juce::Array<juce::File> all { presets[0], presets[1], presets[2] };
+
+    struct Case
+    {
+        const char* what;
+        juce::String description;
+        int row;
+        std::vector<std::pair<int, juce::String>> names;   // slot -> name afterwards
+        std::vector<int> marked;
+    };
+    const Case cases[] = {
+        { "three presets onto row 126", DragDescription::forPresetFiles (all), 126,
+          { { 125, "Slot 125" }, { 126, "Dropped 0" }, { 127, "Dropped 1" } }, { 126, 127 } },
+        { "slot 3 onto row 7", "HardwareBank3", 7, { { 3, "Slot 7" }, { 7, "Slot 3" } }, { 3, 7 } },
+        { "slot 3 onto itself", "HardwareBank3", 3, { { 3, "Slot 3" } }, { 3 } },
+        { "slots 3 and 4 onto row 7 rotate", "HardwareBank3 HardwareBank4", 7,
+          { { 7, "Slot 4" }, { 4, "Slot 3" }, { 3, "Slot 7" } }, { 3, 4, 7 } },
+        { "a category", "CategoriesEditor:3", 7, { { 7, "Slot 7" } }, {} },
+        { "below the last row", "HardwareBank3", -1, { { 3, "Slot 3" } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (int slot = 0; slot < 128; ++slot)
+            writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+        bank->slots.clearAllModified();
+        bank->reloadFolder();
+
+        drop (c.description, c.row);
+
+        for (const auto& [slot, name] : c.names)
+        {
+            EXPECT_EQ (nameIn (slot), name) << "slot " << slot;
+            EXPECT_EQ (shown (slot, 2), name) << "slot " << slot << " as the table shows it";
+        }
+        EXPECT_EQ (bank->slots.getModifiedSlots(), c.marked);
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
+TEST_F (BankTable, PresetFilesDroppedFromTheDesktopFillSlotsFromTheRowTheyLandOn)
+{
+    const auto good = library / "Good.syx";
+    writePreset (good, "From desktop");
+    const auto bad = library / "Not a preset.syx";
+    bad.replaceWithText ("hello");
+
+    const auto rowHeight = bank->table.getRowHeight();
+    bank->filesDropped ({ good.getFullPathName(), bad.getFullPathName() }, 30, 10 * rowHeight + 3);
+
+    EXPECT_EQ (nameIn (10), "From desktop");
+    EXPECT_EQ (nameIn (11), "Slot 11") << "a file that is no preset changes no slot";
+    EXPECT_EQ (bank->slots.getModifiedSlots(), std::vector<int> { 10 });
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, HardwareBank::copyFailedTitle);
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("Not a preset.syx")) << alerts.getAlerts()[0].message;
+}
+
+TEST_F (BankTable, WithAutoSendADropIsStoredOnTheInstrumentAtOnce)
+{
+    page->autoSendToggle->setToggleState (true, juce::dontSendNotification);
+    drop ("HardwareBank3 HardwareBank4", 7);
+
+    const auto stores = sent();
+    ASSERT_EQ (stores.size(), 3u);
+    EXPECT_TRUE (stores[0].startsWith ("F0 04 08 05 01 03"));
+    EXPECT_TRUE (stores[1].startsWith ("F0 04 08 05 01 04"));
+    EXPECT_TRUE (stores[2].startsWith ("F0 04 08 05 01 07"));
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+    EXPECT_TRUE (bank->slots.isInSync());
+}
+
+TEST_F (BankTable, DraggedRowsAreDescribedByTheirSlotNumbers)
+{
+    juce::SparseSet<int> rows;
+    for (int r : { 3, 4, 10 })
+        rows.addRange ({ r, r + 1 });
+    EXPECT_EQ (bank->getDragSourceDescription (rows).toString(), "HardwareBank3 HardwareBank4 HardwareBank10");
+}
+
+TEST_F (BankTable, AnEmptyBankFolderHasNoRowsAndTakesNoDrop)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        slotFile (slot).deleteFile();
+    bank->reloadFolder();
+    EXPECT_EQ (bank->getNumRows(), 0);
+
+    const auto preset = library / "P.syx";
+    writePreset (preset, "P");
+    drop (DragDescription::forPresetFiles ({ preset }), 0);
+    EXPECT_EQ (model->bankFolder.getNumberOfChildFiles (juce::File::findFiles, "*.syx"), 0);
+}

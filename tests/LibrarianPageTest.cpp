@@ -1,0 +1,265 @@
+#include "tests/LibrarianFixture.h"
+#include "tests/FakeMidiProvider.h"
+
+#include "librarian/CategoriesEditor.h"
+#include "librarian/LibrarianPageLayout.h"
+#include "librarian/PresetSharer.h"
+#include "librarian/Presetsbrowser.h"
+#include "librarian/PresetsDisplay.h"
+
+using namespace librarian_test;
+
+namespace
+{
+    /** A librarian page on fake ports, built after the settings the test
+        gives, with its questions answered by the test. */
+    struct LibrarianPage : ::testing::Test
+    {
+        ScopedTestHome home;
+        AlertRecorder alerts;
+        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
+        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
+        std::unique_ptr<PanelLibrarian> page;
+        ScriptedDialogs* dialogs = nullptr;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (model->openMidiOut ("Out", false));
+        }
+
+        void build()
+        {
+            page = std::make_unique<PanelLibrarian> (model.get());
+            auto scripted = std::make_unique<ScriptedDialogs>();
+            dialogs = scripted.get();
+            page->setDialogs (std::move (scripted));
+            runLoop (10);
+            midi.provider->clearSent();
+        }
+
+        void TearDown() override
+        {
+            page.reset();
+            model.reset();
+        }
+
+        std::vector<juce::String> sent() const
+        {
+            std::vector<juce::String> result;
+            for (const auto& m : midi.provider->getSentMessages())
+                result.push_back (hexOf (m));
+            return result;
+        }
+
+        static void click (juce::Button& button)
+        {
+            button.triggerClick();
+            runLoop (5);
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (LibrarianPage, EveryChildStandsAtItsPlaceAndTheOverlaysStartHidden)
+{
+    build();
+    for (const auto& c : LibrarianPageLayout::children)
+    {
+        const auto name = juce::String (std::string (c.name));
+        auto* child = findChild (*page, name);
+        ASSERT_NE (child, nullptr) << name;
+        EXPECT_EQ (child->getBounds(), juce::Rectangle<int> (c.x, c.y, c.width, c.height)) << name;
+        EXPECT_EQ (child->isVisible(), name != "categoriesEditor") << name;
+    }
+
+    EXPECT_EQ (page->getBounds().getWidth(), 880);
+    EXPECT_EQ (page->getBounds().getHeight(), 544);
+    EXPECT_FALSE (page->hardwareBank->progressBar->isVisible());
+    EXPECT_FALSE (page->presetSharer->isVisible());
+    EXPECT_TRUE (page->sortByNameToggle->getToggleState());
+
+    // The four lists wear the librarian's scroll bars.
+    for (auto* bar : { &page->presetsDisplay->table.getVerticalScrollBar(), &page->hardwareBank->table.getVerticalScrollBar(),
+                       &page->categoriesEditor->table.getVerticalScrollBar() })
+        EXPECT_EQ (&bar->getLookAndFeel(), &page->scrollBarLook);
+
+    // Whatever the children raised while they were built is cleared.
+    EXPECT_FALSE (page->selectorsNeedRebuild.load());
+    EXPECT_FALSE (page->hardwareConnected.load());
+}
+
+TEST_F (LibrarianPage, TheTwoOptionsFollowTheirSettings)
+{
+    struct Case { const char* what; const char* searchSubfolders; const char* autoSend; bool subfoldersOn, autoSendOn; };
+    const Case cases[] = {
+        { "seeded",      nullptr, nullptr, true,  false },   // the model seeds SearchSubfolders to "1"
+        { "both on",     "1",     "1",     true,  true },
+        { "both off",    "0",     "0",     false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.searchSubfolders != nullptr)
+            model->properties->setValue ("SearchSubfolders", c.searchSubfolders);
+        if (c.autoSend != nullptr)
+            model->properties->setValue ("AutoSend", c.autoSend);
+        else
+            model->properties->removeValue ("AutoSend");
+
+        build();
+        EXPECT_EQ (page->searchSubfoldersToggle->getToggleState(), c.subfoldersOn);
+        EXPECT_EQ (page->presetsDisplay->searchSubfolders, c.subfoldersOn);
+        EXPECT_EQ (model->properties->getValue ("SearchSubfolders"), c.subfoldersOn ? "1" : "0");
+        EXPECT_EQ (page->autoSendToggle->getToggleState(), c.autoSendOn);
+        EXPECT_EQ (model->properties->getValue ("AutoSend"), c.autoSend != nullptr ? c.autoSend : "") << "nothing written";
+        page.reset();
+    }
+
+    // Built off (the last case): a click turns the search of subfolders on.
+    build();
+    click (*page->searchSubfoldersToggle);
+    EXPECT_TRUE (page->presetsDisplay->searchSubfolders);
+    EXPECT_EQ (model->properties->getValue ("SearchSubfolders"), "1");
+}
+
+TEST_F (LibrarianPage, TheSearchFieldFiltersThePresetTableAndTheClearButtonEmptiesIt)
+{
+    build();
+    page->searchEditor->setText ("pad", true);
+    runLoop (5);
+    EXPECT_EQ (page->presetsDisplay->searchText, "pad");
+    page->searchEditor->insertTextAtCaret ("s");
+    runLoop (5);
+    EXPECT_EQ (page->presetsDisplay->searchText, "pads");
+
+    click (*page->clearSearchButton);
+    runLoop (5);
+    EXPECT_EQ (page->searchEditor->getText(), "");
+    EXPECT_EQ (page->presetsDisplay->searchText, "");
+}
+
+TEST_F (LibrarianPage, TheCategoryEditorTakesThePresetTablesPlaceAndTheShareButtonWaits)
+{
+    build();
+    click (*page->editCategoriesToggle);
+    EXPECT_TRUE (page->categoriesEditor->isVisible());
+    EXPECT_FALSE (page->presetsDisplay->isVisible());
+    EXPECT_FALSE (page->shareButton->isEnabled());
+
+    // A renamed category: the selectors and the preset table show it.
+    page->selectorsNeedRebuild = false;
+    page->categoriesEditor->changeName (1, "Keys & <Bells>");
+    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+    EXPECT_EQ (CategoryFile (model->categoriesFile).getName (0), "Keys & <Bells>");
+
+    click (*page->editCategoriesToggle);
+    EXPECT_FALSE (page->categoriesEditor->isVisible());
+    EXPECT_TRUE (page->presetsDisplay->isVisible());
+    EXPECT_TRUE (page->shareButton->isEnabled());
+}
+
+TEST_F (LibrarianPage, TheShareButtonWaitsWhileASharingRuns)
+{
+    // A service that refuses at once.
+    model->properties->setValue ("PresetSharingAddress", "http://127.0.0.1:9");
+    model->properties->setValue ("PresetSharingTimeout", 3);
+    build();
+
+    LibraryTempFolder t;
+    writePreset (t / "Shared.syx", "Shared");
+    ASSERT_TRUE (page->presetSharer->share ({ t / "Shared.syx" }));
+    EXPECT_FALSE (page->shareButton->isEnabled());
+
+    ASSERT_TRUE (waitFor ([this] { return ! page->presetSharer->isSharing(); }, 10000));
+    EXPECT_TRUE (page->shareButton->isEnabled());
+    EXPECT_EQ (alerts.getAlerts().size(), 1u) << "the failed upload is told";
+}
+
+//==============================================================================
+TEST_F (LibrarianPage, ANewFolderIsMadeWhereTheTreeSaysAndNeverMergesIntoAnother)
+{
+    build();
+    const auto library = page->presetsBrowser->libraryFolder;
+    ASSERT_TRUE (library.isDirectory());
+    library.getChildFile ("Pads").createDirectory();
+    writePreset (library.getChildFile ("Pads/Old.syx"), "Old");
+
+    struct Case { const char* typed; bool cancelled; const char* made; bool refused; };
+    const Case cases[] = {
+        { "Basses",      false, "Basses", false },
+        { "  Leads  ",   false, "Leads",  false },
+        { "Drones",      true,  nullptr,  false },
+        { "Pads",        false, nullptr,  true },    // exists: refused, not merged
+        { "../Outside",  false, nullptr,  true },
+        { "a/b",         false, nullptr,  true },
+        { "",            false, nullptr,  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("\"") + c.typed + "\"");
+        const auto before = folderListing (library);
+        const auto alertsBefore = alerts.getAlerts().size();
+        dialogs->folderName = c.typed;
+        dialogs->cancel = c.cancelled;
+
+        click (*page->newFolderButton);
+
+        if (c.made != nullptr)
+            EXPECT_TRUE (library.getChildFile (c.made).isDirectory());
+        else
+            EXPECT_EQ (folderListing (library), before);
+        EXPECT_EQ (alerts.getAlerts().size(), alertsBefore + (c.refused ? 1 : 0));
+        if (c.refused)
+            EXPECT_EQ (alerts.getAlerts().back().title, "Couldn't create the folder");
+    }
+
+    EXPECT_EQ (folderListing (library.getChildFile ("Pads")), "Old.syx");
+    EXPECT_FALSE (library.getParentDirectory().getChildFile ("Outside").exists());
+}
+
+//==============================================================================
+TEST_F (LibrarianPage, OneRowIsActiveInOneTableAtMost)
+{
+    build();
+    auto* bank = page->hardwareBank.get();
+    auto* presets = page->presetsDisplay.get();
+
+    const struct { const char* what; const void* table; int bankRow, presetRow; } cases[] = {
+        { "bank",   bank,    4, -1 },
+        { "preset", presets, -1, 4 },
+        { "other",  this,    -1, -1 },
+        { "none",   nullptr, -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bank->setActiveRow (9);
+        presets->setActiveRow (9);
+        page->setRowActive (4, c.table);
+        EXPECT_EQ (bank->getActiveRow(), c.bankRow);
+        EXPECT_EQ (presets->activeRow, c.presetRow);
+    }
+}
+
+TEST_F (LibrarianPage, ShowingThePageChecksTheConnectionUnlessTheBankIsInSync)
+{
+    build();
+    const std::vector<juce::String> check { "B0 7B 00", "F0 04 08 06 05 00 00 00 00 00 00 00 00 00 00 00 F7" };
+
+    page->setVisible (true);
+    EXPECT_EQ (sent(), check);
+    EXPECT_FALSE (page->hardwareBank->statusLabel->isVisible());
+
+    page->fadeOutAndHide();
+    EXPECT_FALSE (page->isVisible());
+    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+
+    page->hardwareBank->slots.setInSync (true);
+    midi.provider->clearSent();
+    page->fadeInAndShow();
+    EXPECT_TRUE (page->isVisible());
+    EXPECT_TRUE (sent().empty());
+}
