@@ -69,6 +69,7 @@ HardwareBank::HardwareBank (PanelLibrarian* owner)
 
 HardwareBank::~HardwareBank()
 {
+    cancelPendingUpdate();
     table.setModel (nullptr);
 }
 
@@ -82,6 +83,7 @@ void HardwareBank::resized()
 
 void HardwareBank::reloadFolder()
 {
+    cancelPendingUpdate();
     slots.reload();
     numRows = slots.getNumRows();
     table.updateContent();
@@ -101,7 +103,6 @@ void HardwareBank::showNoRows()
 void HardwareBank::setActiveRow (int row)
 {
     activeRow = row;
-    table.updateContent();
     table.repaint();
 }
 

@@ -21,7 +21,8 @@ class PanelLibrarian;
 
     Message thread only, except where `slots` says otherwise. */
 class HardwareBank : public juce::Component,
-                     public DragAndDropTableListBoxModel
+                     public DragAndDropTableListBoxModel,
+                     private juce::AsyncUpdater
 {
 public:
     explicit HardwareBank (PanelLibrarian* librarian);
@@ -56,6 +57,10 @@ public:
 
     /** Reads the bank folder again and shows it. */
     void reloadFolder();
+
+    /** The same, once, at the message thread's next turn, for any number of
+        calls until then (a stream of stored presets from the instrument). */
+    void reloadFolderSoon()                    { triggerAsyncUpdate(); }
 
     /** Shows no rows until the next reloadFolder (while a bank is fetched). */
     void showNoRows();
@@ -134,6 +139,8 @@ public:
     static constexpr const char* renameFailedTitle = "Couldn't rename the preset";
 
 private:
+    void handleAsyncUpdate() override           { reloadFolder(); }
+
     /** After an edit of the slot files: tells the user what failed, sends the
         changes when auto-send is on, and shows the folder as it is now. */
     void finishEdit (const HardwareBankSlots::EditReport& report);

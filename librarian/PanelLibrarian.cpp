@@ -673,10 +673,12 @@ void PanelLibrarian::setSlotFiles (const juce::Array<juce::File>&)
 
 void PanelLibrarian::setRowActive (int slot)
 {
-    // The model wrote a slot file or the instrument chose a slot: show the
-    // folder as it is now, with that slot active.
-    hardwareBank->reloadFolder();
+    // The model wrote a slot file or the instrument chose a slot: that slot
+    // is active, and the folder is shown as it is now. The model holds its
+    // hooks lock here, which the MIDI thread waits for: the folder is read
+    // after this returns, once for a whole stream of stored presets.
     setRowActive (slot, hardwareBank.get());
+    hardwareBank->reloadFolderSoon();
 }
 
 bool PanelLibrarian::isBankInSync()

@@ -543,7 +543,8 @@ TEST_F (BankTransfer, AStoredPresetFromTheInstrumentLandsInItsSlotFileAndMarksTh
     EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (7))) + 32), distinctWords (77));
     EXPECT_EQ (page->getLoadedFile(), slotFile (7));
     EXPECT_TRUE (bank->rowMatchLoadedFile (7));
-    EXPECT_EQ (bank->getPresetName (7), SysexReader (slotFile (7)).getPresetName()) << "the table shows the new preset";
+    EXPECT_TRUE (waitFor ([this] { return bank->getPresetName (7) == SysexReader (slotFile (7)).getPresetName(); }))
+        << "the table shows the new preset";
 
     // A program change from the instrument marks its row.
     fromInstrument (juce::MidiMessage::programChange (1, 3));
