@@ -4,6 +4,8 @@ PresetsDisplay::PresetsDisplay (PanelLibrarian* owner) : librarian (owner)
 {
     addAndMakeVisible (table);
     table.setModel (this);
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    table.setHeaderHeight (0);
 }
 
 PresetsDisplay::~PresetsDisplay()

@@ -8,6 +8,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "editor/PluginAudioProcessorEditor.h"
+#include "librarian/HardwareBank.h"
+#include "librarian/PanelLibrarian.h"
 #include "model/Alerts.h"
 #include "model/PluginAudioProcessor.h"
 #include "simulator/SimulatorPortProvider.h"
@@ -147,6 +149,18 @@ int main (int argc, char** argv)
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (model->createEditor());
         settle (200);
+
+        // The librarian page shows the instrument's bank, fetched as its get
+        // button fetches it, with the slot of the sound selected.
+        if (auto* librarian = dynamic_cast<PluginAudioProcessorEditor&> (*editor).getLibrarianPage())
+        {
+            librarian->getBankButton->triggerClick();
+            if (runUntil ([&] { return librarian->isBankInSync() && ! librarian->isTimerRunning (PanelLibrarian::progressTimer); }, 8000))
+                librarian->hardwareBank->sendProgramChange (3);
+            else
+                std::cerr << "no bank arrived from the simulated instrument\n";
+            settle (400);
+        }
 
         const std::pair<const char*, const char*> pages[] = {
             { "showSorvanta_k",     "screenshot-main.png" },
