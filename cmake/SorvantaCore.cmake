@@ -110,5 +110,6 @@ target_sources(SorvantaCore PRIVATE
 target_sources(SorvantaCore PRIVATE
     librarian/HardwareBank.cpp
     librarian/LibrarianDialogs.cpp
+    librarian/RenameGesture.cpp
     librarian/PresetsDisplay.cpp
     librarian/Presetsbrowser.cpp)

@@ -1,4 +1,5 @@
 #include "librarian/CategoriesEditor.h"
+#include "librarian/RenameGesture.h"
 
 #include "model/Alerts.h"
 
@@ -109,26 +110,8 @@ CategoriesEditor::LabelCustomComponent* CategoriesEditor::cellAt (int row, int c
 
 void CategoriesEditor::cellClicked (int row, int columnId, const juce::MouseEvent& event)
 {
-    auto* cell = cellAt (row, columnId);
-    if (cell == nullptr)
-        return;
-
-    if (event.mods.isPopupMenu())
-    {
-        juce::PopupMenu menu;
-        menu.addItem (1, "Rename");
-        juce::Component::SafePointer<LabelCustomComponent> target (cell);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (cell),
-                            [target] (int chosen)
-                            {
-                                if (chosen == 1 && target != nullptr)
-                                    target->label.showEditor();
-                            });
-    }
-    else if (event.mods.isAltDown())
-    {
-        cell->label.showEditor();
-    }
+    if (auto* cell = cellAt (row, columnId))
+        RenameGesture::offer (event, *cell, [cell] { cell->label.showEditor(); });
 }
 
 void CategoriesEditor::cellDoubleClicked (int row, int columnId, const juce::MouseEvent&)

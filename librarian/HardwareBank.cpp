@@ -3,6 +3,7 @@
 #include "librarian/LibrarianPageLayout.h"
 #include "librarian/PanelLibrarian.h"
 #include "librarian/PresetFileNames.h"
+#include "librarian/RenameGesture.h"
 #include "editor/EmbeddedFonts.h"
 #include "model/Alerts.h"
 #include "model/PluginAudioProcessor.h"
@@ -171,11 +172,11 @@ void HardwareBank::cellDoubleClicked (int row, int, const juce::MouseEvent&)
 }
 
 //==============================================================================
-void HardwareBank::paintRowBackground (juce::Graphics& g, int row, int width, int, bool selected)
+void HardwareBank::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
 {
+    // The marks cover the slot number and the start of the name.
     const auto clip = g.getClipBounds();
     const auto strip = clip.withWidth (juce::jmin (220, clip.getWidth())).withX (0);
-    juce::ignoreUnused (width);
 
     if (selected)
     {
@@ -221,26 +222,8 @@ HardwareBank::ValueCustomComponent* HardwareBank::getCell (int row, int column) 
 //==============================================================================
 void HardwareBank::cellClicked (int row, int column, const juce::MouseEvent& event)
 {
-    auto* cell = getCell (row, column);
-    if (cell == nullptr)
-        return;
-
-    if (event.mods.isPopupMenu())
-    {
-        juce::PopupMenu menu;
-        menu.addItem (1, "Rename");
-        juce::Component::SafePointer<ValueCustomComponent> target (cell);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (cell),
-                            [this, target] (int chosen)
-                            {
-                                if (chosen == 1 && target != nullptr)
-                                    enterEditing (target.getComponent());
-                            });
-    }
-    else if (event.mods.isAltDown())
-    {
-        enterEditing (cell);
-    }
+    if (auto* cell = getCell (row, column))
+        RenameGesture::offer (event, *cell, [this, cell] { enterEditing (cell); });
 }
 
 void HardwareBank::enterEditing (ValueCustomComponent* cell)

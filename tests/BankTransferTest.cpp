@@ -1,6 +1,7 @@
 #include "tests/LibrarianFixture.h"
 
 #include "librarian/BankDump.h"
+#include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
 using namespace librarian_test;
@@ -549,4 +550,25 @@ TEST_F (BankTransfer, AStoredPresetFromTheInstrumentLandsInItsSlotFileAndMarksTh
     // A program change from the instrument marks its row.
     fromInstrument (juce::MidiMessage::programChange (1, 3));
     EXPECT_TRUE (waitFor ([this] { return bank->getActiveRow() == 3; }));
+}
+
+TEST_F (BankTransfer, APresetFileGoesToTheEditBufferOnlyWhenItIsOne)
+{
+    LibraryTempFolder t;
+    const auto preset = t / "Glass Pad.syx";
+    writePreset (preset, "Glass Pad", 3, 11);
+    const auto notAPreset = t / "Notes.syx";
+    notAPreset.replaceWithText ("not a preset");
+
+    page->sendToPanelSound (preset);
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_TRUE (sent[0].startsWith ("F0 04 08 04 05 00 00 00 00 00 00 00 00 00 60 00 00 00 00 00 00 00 01")) << sent[0];
+    EXPECT_EQ (instrument.getEditBuffer(), unpack (bytesOf (contentOf (preset)) + 32));
+
+    instrument.clearReceivedMessages();
+    page->sendToPanelSound (notAPreset);
+    EXPECT_EQ (received(), std::vector<juce::String>());
+    ASSERT_EQ (alertTitles(), std::vector<juce::String> { PresetFile::refusalTitle });
+    EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("Notes.syx"));
 }

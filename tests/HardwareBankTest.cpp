@@ -1,5 +1,4 @@
 #include "tests/LibrarianFixture.h"
-#include "tests/FakeMidiProvider.h"
 
 #include "librarian/DragDescription.h"
 #include "librarian/PresetsDisplay.h"
@@ -10,33 +9,19 @@ namespace
 {
     /** A librarian page on fake ports that record what is sent, its bank
         folder holding 128 named slot files ("Slot 0" ... "Slot 127"). */
-    struct BankTable : ::testing::Test
+    struct BankTable : LibrarianOnFakePorts
     {
-        ScopedTestHome home;
-        AlertRecorder alerts;
-        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
-        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
-        std::unique_ptr<PanelLibrarian> page;
         HardwareBank* bank = nullptr;
         LibraryTempFolder library;
 
         void SetUp() override
         {
-            ASSERT_TRUE (model->openMidiOut ("Out", false));
+            LibrarianOnFakePorts::SetUp();
             for (int slot = 0; slot < 128; ++slot)
                 writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
 
-            page = std::make_unique<PanelLibrarian> (model.get());
+            build();
             bank = page->hardwareBank.get();
-            bank->reloadFolder();
-            runLoop (10);
-            midi.provider->clearSent();
-        }
-
-        void TearDown() override
-        {
-            page.reset();
-            model.reset();
         }
 
         juce::File slotFile (int slot) const     { return HardwareBankSlots::slotFile (model->bankFolder, slot); }
@@ -52,14 +37,6 @@ namespace
         {
             auto* c = cell (row, column);
             return c != nullptr ? c->nameLabel.getText() : juce::String ("(no cell)");
-        }
-
-        std::vector<juce::String> sent() const
-        {
-            std::vector<juce::String> result;
-            for (const auto& m : midi.provider->getSentMessages())
-                result.push_back (hexOf (m));
-            return result;
         }
 
         /** What the user's typing and Return in a cell's editor end in. */

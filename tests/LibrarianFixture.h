@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/EditorFixture.h"
+#include "tests/FakeMidiProvider.h"
 #include "tests/LibraryTestSupport.h"
 
 #include "librarian/HardwareBank.h"
@@ -100,6 +101,55 @@ namespace librarian_test
         w.back() = (std::uint16_t) (0 - sum);   // a valid checksum, as the instrument keeps
         return w;
     }
+
+    /** A librarian page on its own, on fake ports that record what is sent,
+        with its questions answered by the test and its alerts recorded. The
+        test sets up the settings and files it needs, then build(). */
+    struct LibrarianOnFakePorts : ::testing::Test
+    {
+        ScopedTestHome home;
+        AlertRecorder alerts;
+        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
+        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
+        std::unique_ptr<PanelLibrarian> page;
+        ScriptedDialogs* dialogs = nullptr;
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (model->openMidiOut ("Out", false));
+        }
+
+        void TearDown() override
+        {
+            page.reset();
+            model.reset();
+        }
+
+        void build()
+        {
+            page = std::make_unique<PanelLibrarian> (model.get());
+            auto scripted = std::make_unique<ScriptedDialogs>();
+            dialogs = scripted.get();
+            page->setDialogs (std::move (scripted));
+            runLoop (10);
+            midi.provider->clearSent();
+        }
+
+        /** What went out since the last clear, as hex. */
+        std::vector<juce::String> sent() const
+        {
+            std::vector<juce::String> result;
+            for (const auto& m : midi.provider->getSentMessages())
+                result.push_back (hexOf (m));
+            return result;
+        }
+
+        static void click (juce::Button& button)
+        {
+            button.triggerClick();
+            runLoop (5);
+        }
+    };
 
     /** The editor with its librarian page, on the simulated instrument, with
         the page's questions answered by the test and its alerts recorded. */

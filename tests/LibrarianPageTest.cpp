@@ -1,5 +1,4 @@
 #include "tests/LibrarianFixture.h"
-#include "tests/FakeMidiProvider.h"
 
 #include "librarian/CategoriesEditor.h"
 #include "librarian/LibrarianPageLayout.h"
@@ -11,52 +10,7 @@ using namespace librarian_test;
 
 namespace
 {
-    /** A librarian page on fake ports, built after the settings the test
-        gives, with its questions answered by the test. */
-    struct LibrarianPage : ::testing::Test
-    {
-        ScopedTestHome home;
-        AlertRecorder alerts;
-        ScopedFakeMidi midi { std::make_shared<FakeMidiProvider> (juce::StringArray { "In" }, juce::StringArray { "Out" }) };
-        std::unique_ptr<PluginAudioProcessor> model = std::make_unique<PluginAudioProcessor>();
-        std::unique_ptr<PanelLibrarian> page;
-        ScriptedDialogs* dialogs = nullptr;
-
-        void SetUp() override
-        {
-            ASSERT_TRUE (model->openMidiOut ("Out", false));
-        }
-
-        void build()
-        {
-            page = std::make_unique<PanelLibrarian> (model.get());
-            auto scripted = std::make_unique<ScriptedDialogs>();
-            dialogs = scripted.get();
-            page->setDialogs (std::move (scripted));
-            runLoop (10);
-            midi.provider->clearSent();
-        }
-
-        void TearDown() override
-        {
-            page.reset();
-            model.reset();
-        }
-
-        std::vector<juce::String> sent() const
-        {
-            std::vector<juce::String> result;
-            for (const auto& m : midi.provider->getSentMessages())
-                result.push_back (hexOf (m));
-            return result;
-        }
-
-        static void click (juce::Button& button)
-        {
-            button.triggerClick();
-            runLoop (5);
-        }
-    };
+    struct LibrarianPage : LibrarianOnFakePorts {};
 }
 
 //==============================================================================
@@ -262,4 +216,14 @@ TEST_F (LibrarianPage, ShowingThePageChecksTheConnectionUnlessTheBankIsInSync)
     page->fadeInAndShow();
     EXPECT_TRUE (page->isVisible());
     EXPECT_TRUE (sent().empty());
+}
+
+TEST_F (LibrarianPage, SavingWithNothingToSaveSaysSoAndAsksForNoFile)
+{
+    build();
+    page->exportBankPresetsSysex();
+    EXPECT_EQ (dialogs->saveAsked, 0);
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't get hardware content");
+    EXPECT_EQ (alerts.getAlerts()[0].message, "Please try check your MIDI connection and try again");
 }

@@ -1,0 +1,26 @@
+#include "librarian/RenameGesture.h"
+
+bool RenameGesture::offer (const juce::MouseEvent& event, juce::Component& cell, std::function<void()> rename)
+{
+    if (event.mods.isPopupMenu())
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Rename");
+        juce::Component::SafePointer<juce::Component> target (&cell);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&cell),
+                            [target, rename = std::move (rename)] (int chosen)
+                            {
+                                if (chosen == 1 && target != nullptr)
+                                    rename();
+                            });
+        return true;
+    }
+
+    if (event.mods.isAltDown())
+    {
+        rename();
+        return true;
+    }
+
+    return false;
+}
