@@ -113,3 +113,11 @@ target_sources(SorvantaCore PRIVATE
     librarian/RenameGesture.cpp
     librarian/PresetsDisplay.cpp
     librarian/Presetsbrowser.cpp)
+
+# The preset library: the preset table, the folder tree, the top bar's selectors and what they do to files.
+target_sources(SorvantaCore PRIVATE
+    librarian/LatestWorkThread.cpp
+    librarian/LibraryDialogs.cpp
+    librarian/LibraryFileActions.cpp
+    librarian/PresetSelectorLists.cpp
+    librarian/PresetTableRows.cpp)

@@ -72,3 +72,50 @@ inline void PrintTo (const PresetFileInfo& p, std::ostream* os)
         << p.name << "\", category " << p.category << (p.isPresetFile ? ", preset" : ", not a preset")
         << (p.exists ? "" : ", missing") << "}";
 }
+
+//==============================================================================
+// The preset library's tests.
+
+#include <csignal>
+#include <sys/resource.h>
+
+/** A full disk, as root sees it: the file-size limit stops every write. */
+struct ScopedFullDisk
+{
+    ScopedFullDisk()
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto tight = saved;
+        tight.rlim_cur = 100;
+        setrlimit (RLIMIT_FSIZE, &tight);
+    }
+    ~ScopedFullDisk()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    struct rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+/** A category file naming categories 0, 1, 2 ... in order; an entry given
+    as nullptr has no Name attribute. */
+inline void writeCategories (const juce::File& file, std::initializer_list<const char*> names)
+{
+    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>\n");
+    int tag = 1;
+    for (auto name : names)
+        xml << "  <" << tag++ << (name != nullptr ? " Name=" + juce::String (name).quoted() : juce::String()) << "/>\n";
+    xml << "</CATEGORY>\n";
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (xml);
+}
+
+/** A file of exactly `size` bytes that is no preset. */
+inline void writeJunk (const juce::File& file, size_t size)
+{
+    juce::MemoryBlock block (size, true);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (block.getData(), block.getSize());
+}

@@ -1,0 +1,108 @@
+#include "librarian/PresetTableRows.h"
+#include "librarian/CategoryFile.h"
+#include "librarian/NaturalSort.h"
+
+PresetTableRows::Listing PresetTableRows::list (PresetFolderScanner& scanner, const juce::File& folder,
+                                                bool includeSubfolders, const juce::File& categoriesFile)
+{
+    Listing listing;
+    listing.folder = folder;
+
+    const CategoryFile categories (categoriesFile);
+    listing.categoryNames = categories.getNames();
+
+    PresetFolderScanner::Options options;
+    options.includeSubfolders = includeSubfolders;
+    options.orderByFileName = true;
+    options.accept = PresetFolderScanner::Accept::presetFiles;
+
+    auto scanned = scanner.scan (folder, options);
+    listing.folderFound = scanned.folderFound;
+    listing.presets = std::move (scanned.files);
+    return listing;
+}
+
+bool PresetTableRows::show (Listing listing, const juce::String& searchText)
+{
+    folder = listing.folder;
+    if (! listing.folderFound)
+        return false;
+
+    presets = std::move (listing.presets);
+    categoryNames = std::move (listing.categoryNames);
+    rows = PresetFolderScanner::filterByName (presets, searchText);
+    return true;
+}
+
+int PresetTableRows::getFileId (int row) const noexcept
+{
+    return juce::isPositiveAndBelow (row, (int) rows.size()) ? rows[(size_t) row] : -1;
+}
+
+int PresetTableRows::getRowOfFileId (int fileId) const noexcept
+{
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row] == fileId)
+            return (int) row;
+    return -1;
+}
+
+const PresetFileInfo* PresetTableRows::getPreset (int fileId) const noexcept
+{
+    return juce::isPositiveAndBelow (fileId, (int) presets.size()) ? &presets[(size_t) fileId] : nullptr;
+}
+
+juce::File PresetTableRows::getFile (int fileId) const
+{
+    const auto* preset = getPreset (fileId);
+    return preset != nullptr ? preset->file : juce::File();
+}
+
+juce::String PresetTableRows::getPresetName (int fileId) const
+{
+    const auto* preset = getPreset (fileId);
+    return preset != nullptr ? preset->name : juce::String();
+}
+
+int PresetTableRows::getCategoryId (int fileId) const
+{
+    const auto* preset = getPreset (fileId);
+    return preset != nullptr ? preset->category : 0;
+}
+
+juce::String PresetTableRows::getCategoryText (int fileId) const
+{
+    return NaturalSort::categoryText (getCategoryId (fileId), categoryNames);
+}
+
+void PresetTableRows::sort (int columnId, bool forwards)
+{
+    if (columnId != 1 && columnId != 2)
+        return;
+
+    NaturalSort::sort (rows, [&] (int fileId)
+    {
+        if (columnId == 1)
+            return getCategoryText (fileId);
+
+        const auto name = getPresetName (fileId);
+        return name.isEmpty() ? juce::String ("(empty)") : name;
+    }, forwards);
+}
+
+juce::Array<juce::File> PresetTableRows::getFilesOfRows (const juce::SparseSet<int>& selectedRows) const
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < selectedRows.size(); ++i)
+        if (const auto* preset = getPreset (getFileId (selectedRows[i])))
+            files.add (preset->file);
+    return files;
+}
+
+int PresetTableRows::getRowOfFile (const juce::File& file) const
+{
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (presets[(size_t) rows[row]].file == file)
+            return (int) row;
+    return -1;
+}

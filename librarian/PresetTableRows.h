@@ -1,0 +1,84 @@
+#pragma once
+
+#include "librarian/PresetFileInfo.h"
+#include "librarian/PresetFolderScanner.h"
+
+#include <vector>
+
+/** What the preset table shows, without painting anything: the presets of one
+    listed folder (each with its fileId, its position in the listing), the rows
+    that the search leaves, in listing or sorted order, and the category names
+    the rows show.
+
+    A row action always goes from the row to its fileId and from there to the
+    file, because sorting reorders the rows and the search leaves presets
+    without rows.
+
+    The listing itself (list()) reads the disk and may run on any thread; the
+    rest belongs to the thread that owns the object (the message thread). */
+class PresetTableRows
+{
+public:
+    /** A folder as the table lists it. */
+    struct Listing
+    {
+        juce::File folder;
+        bool folderFound = false;                 // false: nothing changes when it is shown
+        std::vector<PresetFileInfo> presets;      // proper preset files, natural order of their paths
+        juce::StringArray categoryNames;          // empty when the category file is missing or unreadable
+    };
+
+    /** Lists a folder (and its subfolders when asked) through the scanner's
+        cache, with the category names of `categoriesFile`. Any thread. */
+    static Listing list (PresetFolderScanner& scanner, const juce::File& folder, bool includeSubfolders,
+                         const juce::File& categoriesFile);
+
+    /** Takes a listing: every preset gets the fileId of its position, and the
+        presets whose name contains searchText (without regard to case; all of
+        them when it is empty) get a row, in listing order, so any earlier sort
+        is gone. A listing whose folder was not found changes nothing. Returns
+        whether the rows were replaced. */
+    bool show (Listing listing, const juce::String& searchText);
+
+    const juce::File& getFolder() const noexcept   { return folder; }
+    int getNumRows() const noexcept                { return (int) rows.size(); }
+    int getNumPresets() const noexcept             { return (int) presets.size(); }
+
+    /** The fileId shown in a row; -1 for a row that does not exist. */
+    int getFileId (int row) const noexcept;
+
+    /** The row showing a fileId; -1 when none does. */
+    int getRowOfFileId (int fileId) const noexcept;
+
+    /** The preset of a fileId; nullptr for one outside the listing. */
+    const PresetFileInfo* getPreset (int fileId) const noexcept;
+
+    juce::File getFile (int fileId) const;
+    juce::String getPresetName (int fileId) const;   // empty when there is no such preset
+    int getCategoryId (int fileId) const;            // 0 when there is no such preset
+
+    /** The category name a preset shows: the name at its category number, the
+        first name for a number past the last, empty without category names. */
+    juce::String getCategoryText (int fileId) const;
+
+    const juce::StringArray& getCategoryNames() const noexcept   { return categoryNames; }
+
+    /** Sorts the rows naturally ("Pad 2" before "Pad 10", letters without
+        regard to case) by column 1 (the category text) or 2 (the name; an
+        empty one sorts as "(empty)"), forwards or backwards; rows that
+        compare equal keep their order. Column 0, and any other, does nothing. */
+    void sort (int columnId, bool forwards);
+
+    /** The files of these rows, in ascending row order; rows that do not
+        exist are left out. */
+    juce::Array<juce::File> getFilesOfRows (const juce::SparseSet<int>& selectedRows) const;
+
+    /** The row whose file is `file`; -1 when none. */
+    int getRowOfFile (const juce::File& file) const;
+
+private:
+    juce::File folder;
+    std::vector<PresetFileInfo> presets;   // indexed by fileId
+    std::vector<int> rows;                 // fileIds, in row order
+    juce::StringArray categoryNames;
+};
