@@ -120,4 +120,5 @@ target_sources(SorvantaCore PRIVATE
     librarian/LibraryDialogs.cpp
     librarian/LibraryFileActions.cpp
     librarian/PresetSelectorLists.cpp
-    librarian/PresetTableRows.cpp)
+    librarian/PresetTableRows.cpp
+    librarian/FileTreeBrowser.cpp)

@@ -1,11 +1,59 @@
 #include "librarian/PresetsDisplay.h"
+#include "editor/EmbeddedFonts.h"
+#include "librarian/DragDescription.h"
+#include "librarian/HardwareBank.h"
+#include "librarian/LibraryDialogs.h"
+#include "librarian/LibraryFileActions.h"
+#include "librarian/PanelLibrarian.h"
+#include "model/Alerts.h"
+#include "model/DataLocations.h"
+#include "model/PluginAudioProcessor.h"
+#include "model/PresetFile.h"
 
-PresetsDisplay::PresetsDisplay (PanelLibrarian* owner) : librarian (owner)
+namespace
+{
+    const juce::Colour listText (200, 150, 50);
+
+    constexpr int categoryColumn = 1, nameColumn = 2;
+
+    /** The page's model, when the table lies on a page. */
+    PluginAudioProcessor* processorOf (PanelLibrarian* librarian)
+    {
+        return librarian != nullptr ? librarian->processor : nullptr;
+    }
+}
+
+//==============================================================================
+PresetsDisplay::PresetsDisplay (PanelLibrarian* owningLibrarian)
+    : librarian (owningLibrarian)
 {
     addAndMakeVisible (table);
     table.setModel (this);
     table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    table.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    table.setOutlineThickness (1);
+
+    auto& header = table.getHeader();
+    header.addColumn ("category", categoryColumn, 60, 50, 400);
+    header.addColumn ("name", nameColumn, 100, 50, 400);
+    header.setPopupMenuActive (false);
     table.setHeaderHeight (0);
+    table.setRowHeight (20);
+
+    if (auto* viewport = table.getViewport())
+    {
+        viewport->setScrollBarsShown (true, false);
+        viewport->setScrollBarThickness (14);
+        viewport->getVerticalScrollBar().setAutoHide (false);
+    }
+
+    table.setMultipleSelectionEnabled (true);
+    setSize (230, 400);
+
+    auto* processor = processorOf (librarian);
+    dataFolder = processor != nullptr ? processor->dataFolder : DataLocations::getDataFolder();
+    currentFolder = dataFolder.getChildFile ("Presets Library");
+    activeRow = -1;
 }
 
 PresetsDisplay::~PresetsDisplay()
@@ -13,38 +61,571 @@ PresetsDisplay::~PresetsDisplay()
     table.setModel (nullptr);
 }
 
+//==============================================================================
 void PresetsDisplay::loadData (const juce::File& folder)
 {
     currentFolder = folder;
+
+    // Read on the listing thread; shown by the message thread when ready.
+    lister.run ([this, folder, subfolders = searchSubfolders, search = searchText,
+                 categoriesFile = dataFolder.getChildFile ("PresetCategories.xml")]
+    {
+        auto listing = PresetTableRows::list (PresetFolderScanner::getShared(), folder, subfolders, categoriesFile);
+        return [this, listing = std::move (listing), search]() mutable { showListing (std::move (listing), search); };
+    });
+}
+
+void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed)
+{
+    if (listing.folder != currentFolder)
+        return;
+
+    // Selected presets stay selected where the new rows still show them.
+    const auto selected = getSelectedPresetFiles();
+    if (! rows.show (std::move (listing), searchTextUsed))
+        return;
+
+    exitEditing();
     table.updateContent();
+    selectFiles (selected);
+    repaint();
+
+    if (librarian != nullptr)
+        librarian->selectorsNeedRebuild = true;
 }
 
-void PresetsDisplay::reload()
+void PresetsDisplay::selectFiles (const juce::Array<juce::File>& files)
 {
-    loadData (currentFolder);
-}
+    juce::SparseSet<int> toSelect;
+    for (const auto& f : files)
+        if (const auto row = rows.getRowOfFile (f); row >= 0)
+            toSelect.addRange ({ row, row + 1 });
 
-void PresetsDisplay::sortOrderChanged (int, bool)
-{
+    if (toSelect != table.getSelectedRows())
+        table.setSelectedRows (toSelect, juce::dontSendNotification);
 }
 
 juce::Array<juce::File> PresetsDisplay::getSelectedPresetFiles() const
 {
-    return {};
+    return rows.getFilesOfRows (table.getSelectedRows());
 }
 
 void PresetsDisplay::setActiveRow (int row)
 {
     activeRow = row;
+    table.updateContent();
     table.repaint();
+}
+
+bool PresetsDisplay::rowMatchLoadedFile (int fileId) const
+{
+    const auto* preset = rows.getPreset (fileId);
+    return preset != nullptr && librarian != nullptr && preset->file == librarian->getLoadedFile();
+}
+
+juce::String PresetsDisplay::getAttributeNameForColumnId (int columnId) const
+{
+    switch (columnId)
+    {
+        case categoryColumn: return "category";
+        case nameColumn:     return "name";
+        default:             return {};
+    }
+}
+
+//==============================================================================
+void PresetsDisplay::paint (juce::Graphics& g)
+{
+    if (bankDragHover || isDragging)
+        g.fillAll (juce::Colours::lightcoral.withAlpha (0.2f));
 }
 
 void PresetsDisplay::resized()
 {
-    table.setBounds (getLocalBounds());
+    table.setBoundsInset (juce::BorderSize<int> (0));
+    table.autoSizeAllColumns();
 }
 
 int PresetsDisplay::getNumRows()
 {
-    return 0;
+    return rows.getNumRows();
+}
+
+int PresetsDisplay::getColumnAutoSizeWidth (int columnId)
+{
+    return columnId == nameColumn ? 162 : 165;
+}
+
+void PresetsDisplay::paintRowBackground (juce::Graphics& g, int, int width, int height, bool selected)
+{
+    g.setColour (juce::Colours::darkgrey);
+    g.drawLine (0.0f, (float) height - 1.0f, (float) width - 28.0f, (float) height - 1.0f);
+    g.drawLine (150.0f, 0.0f, 150.0f, (float) height);
+
+    if (selected)
+    {
+        const auto clip = g.getClipBounds();
+        g.setColour (juce::Colours::lightyellow.withAlpha (0.15f));
+        g.fillRect (clip.withWidth (juce::jmin (299, clip.getWidth())));
+    }
+}
+
+void PresetsDisplay::sortOrderChanged (int columnId, bool forwards)
+{
+    if (columnId == 0)
+        return;
+
+    const auto selected = getSelectedPresetFiles();
+    rows.sort (columnId, forwards);
+    table.updateContent();
+    selectFiles (selected);
+    table.repaint();
+
+    if (librarian != nullptr)
+    {
+        if (auto* byCategory = librarian->sortByCategoryToggle.get())
+            byCategory->setAlpha (columnId == categoryColumn ? 1.0f : 0.4f);
+        if (auto* byName = librarian->sortByNameToggle.get())
+            byName->setAlpha (columnId == categoryColumn ? 0.4f : 1.0f);
+    }
+}
+
+juce::Component* PresetsDisplay::refreshComponentForCell (int row, int columnId, bool selected, juce::Component* existing)
+{
+    if (rows.getFileId (row) < 0)
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    if (columnId == nameColumn)
+    {
+        auto* cell = dynamic_cast<ValueCustomComponent*> (existing);
+        if (cell == nullptr)
+        {
+            delete existing;
+            cell = new ValueCustomComponent (*this);
+        }
+        cell->setRowAndColumn (row, columnId);
+        return cell;
+    }
+
+    if (columnId == categoryColumn)
+    {
+        auto* cell = dynamic_cast<CategoryColumnCustomComponent*> (existing);
+        if (cell == nullptr)
+        {
+            delete existing;
+            cell = new CategoryColumnCustomComponent (*this);
+        }
+        cell->setRowAndColumn (row, columnId);
+        // The drop-down's arrow shows on selected rows only.
+        cell->categoryBox.setColour (juce::ComboBox::arrowColourId, selected ? listText : juce::Colours::transparentBlack);
+        return cell;
+    }
+
+    delete existing;
+    return nullptr;
+}
+
+//==============================================================================
+void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent& e)
+{
+    if (rows.getPreset (rows.getFileId (row)) == nullptr)
+        return;
+
+    auto* cell = table.getCellComponent (columnId, row);
+    if (cell == nullptr)
+        return;
+
+    // The right button, or the control key, asks for the menu.
+    const bool wantsMenu = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+
+    if (columnId == categoryColumn)
+    {
+        const auto downX = e.getMouseDownX();
+        if (wantsMenu)
+            showMenu (row, columnId, cell);
+        else if (e.mods.isAltDown() || (downX >= 137 && downX <= 149))
+            if (auto* category = dynamic_cast<CategoryColumnCustomComponent*> (cell))
+                category->categoryBox.showPopup();
+    }
+    else if (columnId == nameColumn)
+    {
+        if (wantsMenu)
+            showMenu (row, columnId, cell);
+        else if (e.mods.isAltDown())
+            enterEditing (dynamic_cast<ValueCustomComponent*> (cell));
+    }
+}
+
+void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, columnId == categoryColumn ? "Change category" : "Rename");
+    menu.addItem (2, "Copy");
+    menu.addItem (3, "Paste");
+    menu.addItem (4, "Reveal in finder");
+    menu.addItem (5, "Delete");
+
+    const auto file = rows.getFile (rows.getFileId (row));
+    const auto options = juce::PopupMenu::Options().withMinimumWidth (100).withMaximumNumColumns (3).withTargetComponent (cell);
+
+    LibraryDialogs::chooseFromMenu (menu, options, [safe = SafePointer<PresetsDisplay> (this), row, columnId, file] (int choice)
+    {
+        if (safe == nullptr)
+            return;
+
+        auto& self = *safe;
+        auto* cellNow = self.table.getCellComponent (columnId, row);
+
+        switch (choice)
+        {
+            case 1:
+                if (auto* category = dynamic_cast<CategoryColumnCustomComponent*> (cellNow))
+                    category->categoryBox.showPopup();
+                else if (auto* name = dynamic_cast<ValueCustomComponent*> (cellNow))
+                    self.enterEditing (name);
+                break;
+            case 2: self.copySelection(); break;
+            case 3: self.pastePresets(); break;
+            case 4: file.revealToUser(); break;
+            case 5: self.deleteKeyPressed (row); break;
+            default: break;
+        }
+    });
+}
+
+void PresetsDisplay::copySelection()
+{
+    copiedPaths.clear();
+    for (const auto& f : getSelectedPresetFiles())
+        copiedPaths.add (f.getFullPathName());
+}
+
+void PresetsDisplay::pastePresets()
+{
+    tellProblems (LibraryFileActions::copyInto (copiedPaths, currentFolder).problems);
+    reload();
+}
+
+void PresetsDisplay::deleteKeyPressed (int)
+{
+    // The presets are those selected when the user asked, whatever the rows
+    // show by the time the question is answered.
+    const auto files = getSelectedPresetFiles();
+
+    LibraryDialogs::confirm (deleteTitle, "Are you sure ?", [safe = SafePointer<PresetsDisplay> (this), files] (bool ok)
+    {
+        if (safe == nullptr)
+            return;
+
+        if (ok)
+            safe->tellProblems (LibraryFileActions::moveToTrash (files).problems);
+
+        safe->table.deselectAllRows();
+        safe->reload();
+    });
+}
+
+void PresetsDisplay::cellDoubleClicked (int row, int, const juce::MouseEvent&)
+{
+    const auto* preset = rows.getPreset (rows.getFileId (row));
+    if (preset == nullptr)
+        return;
+
+    const auto file = preset->file;
+    if (const auto read = PresetFile::read (file); ! read.isOk())
+    {
+        Alerts::show (PresetFile::refusalTitle, read.reason);
+        return;
+    }
+
+    if (librarian == nullptr)
+        return;
+
+    librarian->sendToPanelSound (file);
+    if (auto* processor = librarian->processor)
+        processor->loadPreset (file, false);
+    librarian->setRowActive (row, this);
+    librarian->syncUiFromHardware();
+
+    if (auto* properties = librarian->properties)
+        properties->setValue ("PresetSelectorFolder", file.getParentDirectory().getFullPathName());
+    librarian->selectorsNeedRebuild = true;
+}
+
+void PresetsDisplay::selectedRowsChanged (int)
+{
+    exitEditing();
+}
+
+//==============================================================================
+void PresetsDisplay::setPresetName (int fileId, const juce::String& name)
+{
+    const auto* preset = rows.getPreset (fileId);
+    if (preset == nullptr)
+        return;
+
+    const auto oldFile = preset->file;
+    const auto renamed = LibraryFileActions::renamePreset (oldFile, name);
+    if (! renamed.isOk())
+    {
+        Alerts::show ("Could not rename the preset", renamed.problem);
+        return;
+    }
+
+    if (librarian != nullptr && librarian->getLoadedFile() == oldFile)
+    {
+        librarian->setLoadedFile (renamed.file);
+        if (auto* processor = librarian->processor)
+        {
+            auto current = processor->getCurrentPresetCopy();
+            current.setPresetName (name.trim());
+            processor->loadPreset (current, false);
+        }
+    }
+}
+
+void PresetsDisplay::setCategoryId (int fileId, int category)
+{
+    const auto* preset = rows.getPreset (fileId);
+    if (preset == nullptr)
+        return;
+
+    const auto file = preset->file;
+    if (const auto written = LibraryFileActions::setCategory (file, category); written.failed())
+    {
+        Alerts::show ("Could not change the category", written.getErrorMessage());
+        return;
+    }
+
+    if (librarian != nullptr && librarian->getLoadedFile() == file)
+    {
+        if (auto* processor = librarian->processor)
+        {
+            auto current = processor->getCurrentPresetCopy();
+            current.setPresetCategory (category);
+            processor->loadPreset (current, false);
+        }
+    }
+}
+
+//==============================================================================
+void PresetsDisplay::enterEditing (ValueCustomComponent* cell)
+{
+    exitEditing();
+    if (cell == nullptr)
+        return;
+
+    cell->nameLabel.setVisible (false);
+    cell->nameEditor.setText (cell->nameLabel.getText(), juce::dontSendNotification);
+    cell->nameEditor.setVisible (true);
+    cell->setInterceptsMouseClicks (true, true);
+    cell->nameEditor.grabKeyboardFocus();
+}
+
+void PresetsDisplay::exitEditing()
+{
+    for (int row = 0; row < rows.getNumRows(); ++row)
+    {
+        if (auto* cell = dynamic_cast<ValueCustomComponent*> (table.getCellComponent (nameColumn, row)))
+        {
+            cell->nameLabel.setVisible (true);
+            cell->nameEditor.setVisible (false);
+            cell->setInterceptsMouseClicks (false, false);
+        }
+    }
+}
+
+//==============================================================================
+juce::var PresetsDisplay::getDragSourceDescription (const juce::SparseSet<int>& rowsToDrag)
+{
+    return DragDescription::forPresetFiles (rows.getFilesOfRows (rowsToDrag));
+}
+
+void PresetsDisplay::itemDragEnter (const juce::DragAndDropTarget::SourceDetails& details, int)
+{
+    if (DragDescription::parse (details.description.toString()).source == DragDescription::Source::hardwareBank)
+    {
+        bankDragHover = true;
+        repaint();
+    }
+}
+
+void PresetsDisplay::itemDragMove (const juce::DragAndDropTarget::SourceDetails& details, int row)
+{
+    itemDragEnter (details, row);
+}
+
+void PresetsDisplay::itemDragExit (const juce::DragAndDropTarget::SourceDetails&, int)
+{
+    bankDragHover = false;
+    repaint();
+}
+
+void PresetsDisplay::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int)
+{
+    setRowActiveOnPage (-1);
+    bankDragHover = false;
+    repaint();
+
+    const auto dropped = DragDescription::parse (details.description.toString());
+    if (dropped.source != DragDescription::Source::hardwareBank || librarian == nullptr || librarian->hardwareBank == nullptr)
+        return;
+
+    // The copies are shown unfiltered.
+    if (auto* clear = librarian->clearSearchButton.get())
+        librarian->buttonClicked (clear);
+
+    tellProblems (LibraryFileActions::copyBankSlots (dropped.bankSlots, librarian->hardwareBank->slots, currentFolder).problems);
+    reload();
+}
+
+void PresetsDisplay::filesDropped (const juce::StringArray& files, int, int)
+{
+    setRowActiveOnPage (-1);
+    tellProblems (LibraryFileActions::copyDroppedFiles (files, currentFolder, true).problems);
+    reload();
+}
+
+void PresetsDisplay::setRowActiveOnPage (int row)
+{
+    if (librarian != nullptr)
+        librarian->setRowActive (row, this);
+}
+
+void PresetsDisplay::tellProblems (const juce::StringArray& problems) const
+{
+    if (! problems.isEmpty())
+        Alerts::show (problemTitle, problems.joinIntoString ("\n"));
+}
+
+//==============================================================================
+PresetsDisplay::ValueCustomComponent::ValueCustomComponent (PresetsDisplay& table)
+    : owner (table), cellFont (EmbeddedFonts::futuraFont (13.0f))
+{
+    addAndMakeVisible (nameLabel);
+    nameLabel.setFont (cellFont);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+    nameLabel.setEditable (false, true, true);
+    nameLabel.setColour (juce::Label::textColourId, listText);
+    nameLabel.setColour (juce::TextEditor::textColourId, listText);
+    nameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
+    nameLabel.setColour (juce::TextEditor::highlightedTextColourId, listText);
+    nameLabel.addListener (this);
+
+    addChildComponent (nameEditor);
+    nameEditor.setColour (juce::TextEditor::textColourId, listText);
+    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
+    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, listText);
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    nameEditor.setInputRestrictions (16);
+    nameEditor.setSelectAllWhenFocused (true);
+    nameEditor.addListener (this);
+
+    // Clicks go to the row, which selects, loads and drags.
+    setInterceptsMouseClicks (false, false);
+}
+
+PresetsDisplay::ValueCustomComponent::~ValueCustomComponent() = default;
+
+void PresetsDisplay::ValueCustomComponent::resized()
+{
+    nameLabel.setBounds (getLocalBounds());
+    nameEditor.setBounds (getLocalBounds());
+}
+
+void PresetsDisplay::ValueCustomComponent::setRowAndColumn (int row, int column)
+{
+    cellRow = row;
+    cellColumn = column;
+    const auto fileId = owner.getRows().getFileId (row);
+
+    const auto name = owner.getPresetName (fileId);
+    nameLabel.setText (name.isEmpty() ? juce::String ("(no name)") : name, juce::dontSendNotification);
+
+    const bool loaded = owner.rowMatchLoadedFile (fileId);
+    nameLabel.setFont (loaded ? cellFont.withHeight (13.5f) : cellFont);
+    nameLabel.setColour (juce::Label::textColourId, loaded ? juce::Colours::gold : listText);
+}
+
+void PresetsDisplay::ValueCustomComponent::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // The label tells labelTextChanged only when the text differs.
+    nameLabel.setText (nameEditor.getText(), juce::sendNotificationSync);
+
+    if (owner.librarian != nullptr)
+        owner.librarian->selectorsNeedRebuild = true;
+}
+
+void PresetsDisplay::ValueCustomComponent::labelTextChanged (juce::Label*)
+{
+    setInterceptsMouseClicks (false, false);
+    owner.setPresetName (owner.getRows().getFileId (cellRow), nameLabel.getText());
+    owner.reload();
+    nameLabel.setVisible (true);
+    nameEditor.setVisible (false);
+}
+
+void PresetsDisplay::ValueCustomComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    owner.exitEditing();
+}
+
+void PresetsDisplay::ValueCustomComponent::textEditorFocusLost (juce::TextEditor&)
+{
+    nameLabel.setVisible (true);
+    nameEditor.setVisible (false);
+}
+
+//==============================================================================
+PresetsDisplay::CategoryColumnCustomComponent::CategoryColumnCustomComponent (PresetsDisplay& table)
+    : owner (table)
+{
+    addAndMakeVisible (categoryBox);
+    categoryBox.addListener (this);
+    categoryBox.setWantsKeyboardFocus (false);
+    for (auto id : { juce::ComboBox::arrowColourId, juce::ComboBox::buttonColourId,
+                     juce::ComboBox::outlineColourId, juce::ComboBox::backgroundColourId })
+        categoryBox.setColour (id, juce::Colours::transparentBlack);
+    categoryBox.setColour (juce::ComboBox::textColourId, listText);
+    categoryBox.setJustificationType (juce::Justification::centredLeft);
+    categoryBox.setLookAndFeel (&categoryLook);
+
+    // The drop-down opens only when the table asks it to.
+    setInterceptsMouseClicks (false, false);
+}
+
+PresetsDisplay::CategoryColumnCustomComponent::~CategoryColumnCustomComponent()
+{
+    categoryBox.setLookAndFeel (nullptr);
+}
+
+void PresetsDisplay::CategoryColumnCustomComponent::resized()
+{
+    categoryBox.setBounds (getLocalBounds().withTrimmedRight (14));
+}
+
+void PresetsDisplay::CategoryColumnCustomComponent::setRowAndColumn (int row, int column)
+{
+    cellRow = row;
+    cellColumn = column;
+
+    categoryBox.clear (juce::dontSendNotification);
+    const auto& names = owner.getRows().getCategoryNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].isNotEmpty())
+            categoryBox.addItem (names[i], i + 1);
+
+    const auto fileId = owner.getRows().getFileId (row);
+    categoryBox.setColour (juce::ComboBox::textColourId, owner.rowMatchLoadedFile (fileId) ? juce::Colours::gold : listText);
+    categoryBox.setSelectedId (owner.getCategoryId (fileId) + 1, juce::dontSendNotification);
+    categoryBox.setWantsKeyboardFocus (false);
+}
+
+void PresetsDisplay::CategoryColumnCustomComponent::comboBoxChanged (juce::ComboBox*)
+{
+    // Only a choice of the user's: filling the box sends no change.
+    owner.setCategoryId (owner.getRows().getFileId (cellRow), categoryBox.getSelectedId() - 1);
 }

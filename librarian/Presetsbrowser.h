@@ -1,24 +1,74 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "librarian/FileTreeBrowser.h"
 
 class PanelLibrarian;
 
-/** The library's folder tree. This version only knows the library folder;
-    the full tree replaces it. */
-class Presetsbrowser : public juce::Component
+/** The left column of the librarian page: the folders of the preset library,
+    all open, read on a thread of their own ("thread"). Selecting a folder
+    makes the preset table list it; selecting none lists the library root.
+    Its menu makes, renames, reveals and deletes folders (to the trash);
+    presets dropped on a folder move there, bank slots and outside files are
+    copied there. Names the user types are checked (PresetFileNames), nothing
+    is replaced, and a folder never merges into another; every failure is
+    told. */
+class Presetsbrowser : public juce::Component,
+                       public juce::FileBrowserListener,
+                       public juce::DragAndDropContainer,
+                       private juce::ChangeListener
 {
 public:
+    /** The librarian may be null (a tree on its own, as tests use it): moves
+        and copies then still happen, and what the page adds is left out. */
     explicit Presetsbrowser (PanelLibrarian* librarian);
     ~Presetsbrowser() override;
 
-    void refresh();                              // re-read the folder list
-    juce::File getSelectedFolder() const;        // the folder selected in the tree, or libraryFolder
-    juce::ScrollBar* getVerticalScrollBar();     // the page gives it the look (may return nullptr)
+    void paint (juce::Graphics&) override {}
+    void resized() override;
 
+    void selectionChanged() override;
+    void fileClicked (const juce::File&, const juce::MouseEvent&) override;
+    void fileDoubleClicked (const juce::File&) override {}
+    void browserRootChanged (const juce::File&) override {}
+
+    /** Reads the folder list again; the selected folder stays selected. */
+    void refresh();
+
+    /** The folder selected in the tree, or the library root. */
+    juce::File getSelectedFolder() const;
+
+    juce::ScrollBar* getVerticalScrollBar();
+
+    /** Whether the folder list is still being read. */
+    bool isLoading() const    { return folderList.isStillLoading(); }
+
+    /** The folder menu's actions, as its items run them. */
+    void renameFolder (const juce::File& folder);
+    void deleteFolder (const juce::File& folder);
+
+    /** What a drop onto the tree does. */
+    void dropItems (const juce::String& description, const juce::File& folder);
+    void dropFiles (const juce::StringArray& files, const juce::File& folder);
+
+    static constexpr const char* problemTitle = "Preset library";
+
+    juce::TimeSliceThread scanThread { "thread" };
+    juce::WildcardFileFilter folderFilter { {}, "*", {} };
+    juce::DirectoryContentsList folderList { &folderFilter, scanThread };
+    std::unique_ptr<FileTreeBrowser> tree;
     juce::File libraryFolder;
-    PanelLibrarian* librarian;
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showMenu (const juce::File& folder);
+    void reloadPresetTable();
+    void listInPresetTable (const juce::File& folder);
+
+    /** After a folder moved or went: what pointed into it follows. */
+    void folderMoved (const juce::File& from, const juce::File& to);
+
+    PanelLibrarian* const librarian;
+    juce::File folderToReselect;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Presetsbrowser)
 };

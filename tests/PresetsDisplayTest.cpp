@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include "librarian/PresetsDisplay.h"
+#include "model/DataLocations.h"
+#include "tests/LibraryTestSupport.h"
+#include "tests/ScriptedLibraryDialogs.h"
+#include "tests/TestSupport.h"
+
+namespace
+{
+    using Cell = PresetsDisplay::ValueCustomComponent;
+    using CategoryCell = PresetsDisplay::CategoryColumnCustomComponent;
+
+    /** A preset table on its own (no page), listing folders of a test home. */
+    struct PresetTable : ::testing::Test
+    {
+        ScopedTestHome home;
+        AlertRecorder alerts;
+        ScriptedLibraryDialogs dialogs;
+        juce::File library = DataLocations::getLibraryFolder();
+        std::unique_ptr<PresetsDisplay> table;
+
+        PresetTable()
+        {
+            writeCategories (DataLocations::getCategoriesFile(), { "Keys", "Bass", nullptr, "Pads" });
+            library.createDirectory();
+            table = std::make_unique<PresetsDisplay> (nullptr);
+            table->setBounds (0, 0, 320, 444);
+            table->setVisible (true);
+        }
+
+        juce::File file (const juce::String& name) const   { return library.getChildFile (name); }
+
+        void list (const juce::File& folder)
+        {
+            table->loadData (folder);
+            ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+        }
+
+        void reload()   { list (table->getCurrentFolder()); }
+
+        std::string names() const
+        {
+            juce::StringArray result;
+            const auto& rows = table->getRows();
+            for (int row = 0; row < rows.getNumRows(); ++row)
+                result.add (rows.getPresetName (rows.getFileId (row)));
+            return result.joinIntoString ("|").toStdString();
+        }
+
+        Cell* nameCell (int row)                 { return dynamic_cast<Cell*> (table->table.getCellComponent (2, row)); }
+        CategoryCell* categoryCell (int row)     { return dynamic_cast<CategoryCell*> (table->table.getCellComponent (1, row)); }
+
+        void select (std::initializer_list<int> rows)
+        {
+            juce::SparseSet<int> set;
+            for (auto r : rows)
+                set.addRange ({ r, r + 1 });
+            table->table.setSelectedRows (set);
+        }
+
+        /** A click on a row's cell, with these keys held and at this x. */
+        void click (int row, int column, juce::ModifierKeys mods, int x = 20)
+        {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto now = juce::Time::getCurrentTime();
+            const juce::Point<float> at ((float) x, 5.0f);
+            const juce::MouseEvent e (source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      table.get(), table.get(), now, at, now, 1, false);
+            table->cellClicked (row, column, e);
+        }
+
+        static juce::ModifierKeys rightButton()   { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
+    };
+}
+
+TEST_F (PresetTable, AFolderIsListedOnItsOwnThreadAndOnlyTheNewestListingIsShown)
+{
+    for (int i = 0; i < 600; ++i)
+        writePreset (library.getChildFile ("Big/" + juce::String (i) + ".syx"), "Big " + juce::String (i));
+    writePreset (file ("Small/a.syx"), "Small");
+
+    // Asking returns at once: the rows stay as they were until the listing is in.
+    table->loadData (file ("Big"));
+    EXPECT_TRUE (table->isListing());
+    EXPECT_EQ (table->getNumRows(), 0);
+
+    table->loadData (file ("Small"));
+    ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (names(), "Small");
+    EXPECT_EQ (table->getCurrentFolder(), file ("Small"));
+
+    list (file ("Big"));
+    EXPECT_EQ (table->getNumRows(), 600);
+}
+
+TEST_F (PresetTable, CellsShowTheNameAndTheCategoryDropDownOffersTheNamedCategoriesAtTheirPositions)
+{
+    writePreset (file ("1.syx"), "Warm Pad", 3);
+    writePreset (file ("2.syx"), "", 1);
+    writePreset (file ("3.syx"), "Odd", 2);     // its category has no name
+    writePreset (file ("4.syx"), "Far", 31);    // past the last category
+    list (library);
+
+    struct Case { int row; const char* name; const char* category; };
+    const Case cases[] = {
+        { 0, "Warm Pad",  "Pads" },
+        { 1, "(no name)", "Bass" },
+        { 2, "Odd",       "" },
+        { 3, "Far",       "" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (nameCell (c.row), nullptr);
+        ASSERT_NE (categoryCell (c.row), nullptr);
+        EXPECT_EQ (nameCell (c.row)->nameLabel.getText(), c.name);
+        EXPECT_EQ (categoryCell (c.row)->categoryBox.getText(), c.category) << c.name;
+    }
+
+    auto& box = categoryCell (0)->categoryBox;
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (2), "Pads");
+    EXPECT_EQ (box.getItemId (2), 4) << "an unnamed category keeps its position";
+}
+
+TEST_F (PresetTable, ChoosingACategoryWritesWord17IntoThePresetFile)
+{
+    writePreset (file ("Pad.syx"), "Pad", 3, 5);
+    const SysexReader before (file ("Pad.syx"));
+    list (library);
+
+    auto* cell = categoryCell (0);
+    ASSERT_NE (cell, nullptr);
+    cell->categoryBox.setSelectedId (2, juce::sendNotificationSync);   // "Bass": category 1
+
+    const SysexReader after (file ("Pad.syx"));
+    EXPECT_EQ (after.getPresetCategory(), 1);
+    for (int w = 18; w < SysexReader::checksumWord; ++w)
+        ASSERT_EQ (after.getWord (w), before.getWord (w)) << "word " << w;
+    EXPECT_EQ (folderListing (library), "Pad.syx");
+    EXPECT_TRUE (alerts.getAlerts().empty());
+
+    // A preset file that went meanwhile: the user is told, nothing is made.
+    file ("Pad.syx").deleteFile();
+    cell->categoryBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (folderListing (library), "");
+}
+
+TEST_F (PresetTable, RenamingInPlaceRenamesThePresetAndItsFileOrRefusesWithAReason)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* expectedFolder;   // after the rename
+        const char* expectedName;     // in the renamed file; nullptr: refused
+    };
+    const Case cases[] = {
+        { "Pad 1.2",  "Bass.syx|Pad 1.2.syx",        "Pad 1.2" },
+        { "Bass",     "Bass copy 1.syx|Bass.syx",    "Bass" },
+        { "../Up",    "Bass.syx|Pad.syx",            nullptr },
+        { "a/b",      "Bass.syx|Pad.syx",            nullptr },
+        { "   ",      "Bass.syx|Pad.syx",            nullptr },
+        { "x:y",      "Bass.syx|Pad.syx",            nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        for (const auto& f : juce::RangedDirectoryIterator (library, false, "*"))
+            f.getFile().deleteFile();
+        writePreset (file ("Pad.syx"), "Pad");
+        writePreset (file ("Bass.syx"), "Bass");
+        const auto alertsBefore = alerts.getAlerts().size();
+        list (library);
+        ASSERT_EQ (names(), "Bass|Pad");
+
+        auto* cell = nameCell (1);
+        ASSERT_NE (cell, nullptr);
+        table->enterEditing (cell);
+        EXPECT_TRUE (cell->nameEditor.isVisible());
+        EXPECT_FALSE (cell->nameLabel.isVisible());
+
+        cell->nameEditor.setText (c.typed);
+        cell->textEditorReturnKeyPressed (cell->nameEditor);
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+
+        EXPECT_EQ (folderListing (library), c.expectedFolder);
+        if (c.expectedName != nullptr)
+        {
+            EXPECT_EQ (alerts.getAlerts().size(), alertsBefore);
+            const auto renamed = library.getChildFile (juce::String (c.expectedFolder).contains ("copy") ? "Bass copy 1.syx"
+                                                                                                        : juce::String (c.typed) + ".syx");
+            EXPECT_EQ (presetNameIn (renamed), c.expectedName);
+        }
+        else
+        {
+            ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
+            EXPECT_TRUE (alerts.getAlerts().back().message.isNotEmpty());
+            EXPECT_EQ (presetNameIn (file ("Pad.syx")), "Pad");
+        }
+    }
+}
+
+TEST_F (PresetTable, EscapeOrAnotherRowEndsTheEditKeepingTheName)
+{
+    writePreset (file ("a.syx"), "Alpha");
+    writePreset (file ("b.syx"), "Beta");
+    list (library);
+
+    for (int way = 0; way < 2; ++way)
+    {
+        auto* cell = nameCell (0);
+        ASSERT_NE (cell, nullptr);
+        table->enterEditing (cell);
+        cell->nameEditor.setText ("Changed");
+
+        if (way == 0)
+            cell->textEditorEscapeKeyPressed (cell->nameEditor);
+        else
+            select ({ 1 });
+
+        EXPECT_FALSE (cell->nameEditor.isVisible());
+        EXPECT_TRUE (cell->nameLabel.isVisible());
+        EXPECT_EQ (presetNameIn (file ("a.syx")), "Alpha");
+        EXPECT_EQ (folderListing (library), "a.syx|b.syx");
+    }
+}
+
+TEST_F (PresetTable, TheMenuCopiesAndPastesAndPastingTwiceNumbersTheCopies)
+{
+    writePreset (file ("X.syx"), "X");
+    writePreset (file ("Y.syx"), "Y");
+    list (library);
+    select ({ 0 });
+
+    dialogs.menuChoices = { 2 };   // Copy
+    click (0, 2, rightButton());
+    ASSERT_EQ (dialogs.asked.size(), 1u);
+    EXPECT_EQ (dialogs.asked[0].text, "1 Rename|2 Copy|3 Paste|4 Reveal in finder|5 Delete");
+    EXPECT_EQ (table->copiedPaths, juce::StringArray (file ("X.syx").getFullPathName()));
+
+    for (const auto* expected : { "X copy 1.syx|X.syx|Y.syx", "X copy 1.syx|X copy 2.syx|X.syx|Y.syx" })
+    {
+        dialogs.menuChoices = { 3 };   // Paste, from the category column's menu
+        click (1, 1, rightButton());
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+        EXPECT_EQ (folderListing (library), expected);
+    }
+    EXPECT_EQ (dialogs.asked.back().text, "1 Change category|2 Copy|3 Paste|4 Reveal in finder|5 Delete");
+    EXPECT_EQ (table->getNumRows(), 4);
+}
+
+TEST_F (PresetTable, DeletingAsksFirstThenMovesTheSelectedPresetsToTheTrash)
+{
+    writePreset (file ("a.syx"), "Alpha");
+    writePreset (file ("b.syx"), "Beta");
+    writePreset (file ("c.syx"), "Gamma");
+    list (library);
+
+    struct Case { bool ok; std::initializer_list<int> selected; const char* left; };
+    const Case cases[] = {
+        { false, { 0, 2 }, "a.syx|b.syx|c.syx" },
+        { true,  {},       "a.syx|b.syx|c.syx" },
+        { true,  { 0, 2 }, "b.syx" },
+    };
+    for (const auto& c : cases)
+    {
+        select (c.selected);
+        dialogs.confirmations = { c.ok };
+        table->deleteKeyPressed (0);
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+
+        EXPECT_EQ (dialogs.asked.back().title, PresetsDisplay::deleteTitle);
+        EXPECT_EQ (dialogs.asked.back().text, "Are you sure ?");
+        EXPECT_EQ (folderListing (library), c.left);
+        EXPECT_EQ (table->table.getNumSelectedRows(), 0);
+    }
+    EXPECT_EQ (names(), "Beta");
+    EXPECT_EQ (folderListing (home.getHome().getChildFile (".local/share/Trash/files")), "a.syx|c.syx");
+}
+
+TEST_F (PresetTable, FilesFromTheFileManagerAreCopiedUnlessTheyAreAlreadyInTheFolder)
+{
+    writePreset (file ("Pads/inside.syx"), "Inside");
+    LibraryTempFolder desktop;
+    writePreset (desktop / "x.syx", "Dropped");
+    list (library);
+
+    const juce::StringArray dropped { (desktop / "x.syx").getFullPathName(), file ("Pads/inside.syx").getFullPathName() };
+    for (int i = 0; i < 2; ++i)
+    {
+        table->filesDropped (dropped, 10, 10);
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    }
+    EXPECT_EQ (folderListing (library), "Pads|x copy 1.syx|x.syx");
+    EXPECT_EQ (names(), "Dropped|Dropped");
+}
+
+TEST_F (PresetTable, SharingAndDragsTakeThePresetsShownInTheSelectedRowsOfASortedFilteredTable)
+{
+    writePreset (file ("1.syx"), "Pad 10");
+    writePreset (file ("2.syx"), "Lead");
+    writePreset (file ("3.syx"), "Pad 2");
+    writePreset (file ("4.syx"), "Pad 1");
+    table->searchText = "pad";
+    list (library);
+    table->sortOrderChanged (2, true);
+    ASSERT_EQ (names(), "Pad 1|Pad 2|Pad 10");
+
+    select ({ 0, 2 });
+    const auto shared = table->getSelectedPresetFiles();
+    ASSERT_EQ (shared.size(), 2);
+    EXPECT_EQ (shared[0], file ("4.syx"));
+    EXPECT_EQ (shared[1], file ("1.syx"));
+
+    const auto description = table->getDragSourceDescription (table->table.getSelectedRows()).toString();
+    EXPECT_EQ (description, ("PresetsDisplay:" + file ("4.syx").getFullPathName()).quoted() + " "
+                            + ("PresetsDisplay:" + file ("1.syx").getFullPathName()).quoted());
+
+    // Sorting the other way keeps the same presets selected, now in the other order.
+    table->sortOrderChanged (2, false);
+    EXPECT_EQ (table->getSelectedPresetFiles(), juce::Array<juce::File> ({ file ("1.syx"), file ("4.syx") }));
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "librarian/DragDescription.h"
+#include "librarian/Presetsbrowser.h"
+#include "model/DataLocations.h"
+#include "tests/LibraryTestSupport.h"
+#include "tests/ScriptedLibraryDialogs.h"
+#include "tests/TestSupport.h"
+
+namespace
+{
+    /** The folder tree on its own (no page) over a library in a test home. */
+    struct FolderTree : ::testing::Test
+    {
+        ScopedTestHome home;
+        AlertRecorder alerts;
+        ScriptedLibraryDialogs dialogs;
+        juce::File library = DataLocations::getLibraryFolder();
+        std::unique_ptr<Presetsbrowser> browser;
+
+        void open (int expectedRows)
+        {
+            browser = std::make_unique<Presetsbrowser> (nullptr);
+            browser->setBounds (0, 0, 266, 446);
+            browser->setVisible (true);
+            ASSERT_TRUE (waitFor ([&] { return rowNames().size() == expectedRows && ! browser->isLoading(); }))
+                << rowNames().joinIntoString ("|");
+        }
+
+        FileTreeBrowser& tree() const   { return *browser->tree; }
+
+        juce::StringArray rowNames() const
+        {
+            juce::StringArray names;
+            for (int row = 0; row < tree().getNumRowsInTree(); ++row)
+                names.add (juce::File (tree().getItemOnRow (row)->getUniqueName()).getFileName());
+            return names;
+        }
+
+        /** The y of a row's middle, in the tree's coordinates; below the rows for -1. */
+        int yOf (int row) const
+        {
+            if (row < 0)
+                return tree().getHeight() - 5;
+            // An open folder's position covers its subfolders too.
+        auto* item = tree().getItemOnRow (row);
+        return item->getItemPosition (true).getY() + item->getItemHeight() / 2;
+        }
+
+        int rowOf (const juce::String& name) const   { return rowNames().indexOf (name); }
+
+        void dropItems (const juce::String& description, int row)
+        {
+            const juce::DragAndDropTarget::SourceDetails details (description, nullptr, { 20, yOf (row) });
+            tree().itemDragEnter (details);
+            tree().itemDragMove (details);
+            tree().itemDropped (details);
+        }
+
+        void rightClick (const juce::File& folder)
+        {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (source, {}, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      &tree(), &tree(), now, {}, now, 1, false);
+            browser->fileClicked (folder, e);
+        }
+
+        juce::File in (const juce::String& path) const   { return library.getChildFile (path); }
+    };
+}
+
+TEST_F (FolderTree, ShowsEveryFolderOfTheLibraryOpenAndNoFiles)
+{
+    writePreset (in ("Pads/Warm/warm.syx"), "Warm");
+    writePreset (in ("Leads/lead.syx"), "Lead");
+    writePreset (in ("root.syx"), "Root");
+    in ("Empty").createDirectory();
+
+    open (4);
+    auto names = rowNames();
+    names.sort (true);
+    EXPECT_EQ (names.joinIntoString ("|"), "Empty|Leads|Pads|Warm");
+    EXPECT_EQ (browser->getSelectedFolder(), library);
+}
+
+TEST_F (FolderTree, PresetsDroppedOnAFolderMoveThereAndNeverReplaceAFileOfTheSameName)
+{
+    writePreset (in ("a.syx"), "A");
+    writePreset (in ("b.syx"), "B");
+    writePreset (in ("User/b.syx"), "User B");
+    writePreset (in ("User/Sub/c.syx"), "C");
+    open (2);
+
+    dropItems (DragDescription::forPresetFiles ({ in ("a.syx"), in ("b.syx") }), rowOf ("User"));
+    EXPECT_EQ (folderListing (library), "User");
+    EXPECT_EQ (folderListing (in ("User")), "Sub|a.syx|b copy 1.syx|b.syx");
+    EXPECT_EQ (presetNameIn (in ("User/b.syx")), "User B");
+    EXPECT_EQ (presetNameIn (in ("User/b copy 1.syx")), "B");
+    EXPECT_TRUE (alerts.getAlerts().empty());
+
+    // Dropped below the folders: into the library itself.
+    dropItems (DragDescription::forPresetFiles ({ in ("User/Sub/c.syx") }), -1);
+    EXPECT_EQ (folderListing (library), "User|c.syx");
+    EXPECT_FALSE (tree().dragHighlight);
+}
+
+TEST_F (FolderTree, FilesFromOutsideAreCopiedUnderAFreeName)
+{
+    in ("User").createDirectory();
+    LibraryTempFolder desktop;
+    writePreset (desktop / "x.syx", "X");
+    (desktop / "notes.txt").replaceWithText ("notes");
+    open (1);
+
+    for (int i = 0; i < 2; ++i)
+        tree().filesDropped ({ (desktop / "x.syx").getFullPathName(), (desktop / "notes.txt").getFullPathName() }, 20, yOf (rowOf ("User")));
+
+    EXPECT_EQ (folderListing (in ("User")), "notes copy 1.txt|notes.txt|x copy 1.syx|x.syx");
+    EXPECT_EQ (folderListing (desktop.folder), "notes.txt|x.syx");
+}
+
+TEST_F (FolderTree, AHoveringDragSelectsTheFolderUnderItAndTintsTheTreeOverTheEmptyArea)
+{
+    in ("A").createDirectory();
+    in ("B").createDirectory();
+    open (2);
+    const juce::DragAndDropTarget::SourceDetails overB ("x", nullptr, { 20, yOf (rowOf ("B")) });
+    const juce::DragAndDropTarget::SourceDetails below ("x", nullptr, { 20, yOf (-1) });
+
+    tree().itemDragEnter (overB);
+    EXPECT_EQ (browser->getSelectedFolder(), in ("B"));
+    EXPECT_FALSE (tree().dragHighlight);
+
+    tree().itemDragMove (below);
+    EXPECT_EQ (browser->getSelectedFolder(), library);
+    EXPECT_TRUE (tree().dragHighlight);
+
+    tree().itemDragExit (below);
+    EXPECT_FALSE (tree().dragHighlight);
+    EXPECT_EQ (tree().rowLook.findColour (juce::DirectoryContentsDisplayComponent::highlightColourId),
+               juce::Colours::lightyellow.withAlpha (0.15f));
+
+    // A description of no known kind moves nothing.
+    writePreset (in ("keep.syx"), "Keep");
+    dropItems ("CategoriesEditor:3", rowOf ("A"));
+    EXPECT_EQ (folderListing (library), "A|B|keep.syx");
+}
+
+TEST_F (FolderTree, RenamingAFolderChecksTheNameAndNeverMergesItIntoAnother)
+{
+    writePreset (in ("Pads/pad.syx"), "Pad");
+    writePreset (in ("Leads/lead.syx"), "Lead");
+    open (2);
+
+    struct Case { bool ok; const char* typed; const char* expectedFolders; bool refused; };
+    const Case cases[] = {
+        { false, "Soft",     "Leads|Pads",  false },   // Cancel
+        { true,  "Leads",    "Leads|Pads",  true },    // taken: no merge
+        { true,  "../Out",   "Leads|Pads",  true },
+        { true,  "",         "Leads|Pads",  true },
+        { true,  "a:b",      "Leads|Pads",  true },
+        { true,  "Soft Pads", "Leads|Soft Pads", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto alertsBefore = alerts.getAlerts().size();
+        dialogs.menuChoices = { 2 };
+        dialogs.names = { { c.ok, c.typed } };
+        const auto pads = in ("Pads").isDirectory() ? in ("Pads") : in ("Soft Pads");
+        rightClick (pads);
+
+        EXPECT_EQ (dialogs.asked.back().title, "Rename Folder");
+        EXPECT_EQ (dialogs.asked.back().text, "Please enter the new name for the folder :|Pads");
+        EXPECT_EQ (folderListing (library), c.expectedFolders);
+        EXPECT_EQ (alerts.getAlerts().size(), alertsBefore + (c.refused ? 1 : 0));
+    }
+
+    EXPECT_EQ (folderListing (in ("Leads")), "lead.syx");
+    EXPECT_EQ (folderListing (in ("Soft Pads")), "pad.syx");
+    EXPECT_TRUE (waitFor ([&] { return rowOf ("Soft Pads") >= 0 && rowOf ("Pads") < 0; }));
+    EXPECT_EQ (dialogs.asked[0].text, "1 New folder|2 Rename|3 Reveal in finder|4 Delete");
+}
+
+TEST_F (FolderTree, ARenamedSelectedFolderStaysSelectedUnderItsNewName)
+{
+    in ("Pads/Warm").createDirectory();
+    open (2);
+    tree().setSelectedFile (in ("Pads/Warm"));
+    ASSERT_TRUE (waitFor ([&] { return browser->getSelectedFolder() == in ("Pads/Warm"); }));
+
+    dialogs.menuChoices = { 2 };
+    dialogs.names = { { true, "Soft" } };
+    rightClick (in ("Pads"));
+
+    EXPECT_TRUE (waitFor ([&] { return browser->getSelectedFolder() == in ("Soft/Warm"); }))
+        << browser->getSelectedFolder().getFullPathName();
+}
+
+TEST_F (FolderTree, DeletingAFolderAsksFirstAndMovesItWithEverythingInItToTheTrash)
+{
+    writePreset (in ("Old/Sub/a.syx"), "A");
+    in ("Keep").createDirectory();
+    open (3);
+
+    dialogs.menuChoices = { 4, 4 };
+    dialogs.confirmations = { false, true };
+    rightClick (in ("Old"));
+    EXPECT_EQ (folderListing (library), "Keep|Old");
+    EXPECT_EQ (dialogs.asked.back().title, "Folder is about to be deleted");
+    EXPECT_EQ (dialogs.asked.back().text, "\nAre you sure you want to move it to the trash ?");
+
+    rightClick (in ("Old"));
+    EXPECT_EQ (folderListing (library), "Keep");
+    EXPECT_EQ (folderListing (home.getHome().getChildFile (".local/share/Trash/files/Old/Sub")), "a.syx");
+    EXPECT_TRUE (waitFor ([&] { return rowNames().joinIntoString ("|") == "Keep"; })) << rowNames().joinIntoString ("|");
+}
