@@ -121,4 +121,5 @@ target_sources(SorvantaCore PRIVATE
     librarian/LibraryFileActions.cpp
     librarian/PresetSelectorLists.cpp
     librarian/PresetTableRows.cpp
-    librarian/FileTreeBrowser.cpp)
+    librarian/FileTreeBrowser.cpp
+    editor/PluginAudioProcessorEditorSelectors.cpp)

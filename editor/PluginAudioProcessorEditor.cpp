@@ -7,10 +7,16 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "librarian/CategoryFile.h"
+#include "librarian/HardwareBank.h"
+#include "librarian/LibraryDialogs.h"
 #include "librarian/PanelLibrarian.h"
+#include "librarian/PresetFileNames.h"
+#include "librarian/PresetsDisplay.h"
 #include "model/Alerts.h"
 #include "model/PipeLocation.h"
 #include "model/PluginAudioProcessor.h"
+#include "model/PresetFile.h"
 
 #include <BinaryData.h>
 #include <optional>
@@ -232,6 +238,12 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
 
     processor.setOpenEditor (this);
     processor.setOpenLibrarian (librarianPage.get());
+
+    // The selectors show the bank until told otherwise; any other folder is
+    // listed at the first poll.
+    if (librarianPage->hardwareBank != nullptr
+        && processor.properties->getValue ("PresetSelectorFolder") != librarianPage->hardwareBank->bankFolder.getFullPathName())
+        librarianPage->selectorsNeedRebuild = true;
 
     if (! isStandalone() && ! processor.stateRestored.load())
         processor.requestPanelSound();
@@ -540,6 +552,14 @@ void PluginAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         stepSelector (*presetSelector_k, 1);
     }
+    else if (button == saveButton.get())
+    {
+        savePreset();
+    }
+    else if (button == saveAsButton.get())
+    {
+        savePresetAs();
+    }
 
     if (const int index = getParameterFromName (button); index >= 0)
     {
@@ -562,6 +582,11 @@ void PluginAudioProcessorEditor::stepSelector (juce::ComboBox& selector, int ste
 
 void PluginAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 {
+    if (box == categorySelector_k.get())
+        categoryChosen();
+    else if (box == presetSelector_k.get())
+        presetChosen();
+
     if (const int index = getParameterFromName (box); index >= 0)
     {
         deliveredBoxIds[box] = box->getSelectedId();
@@ -573,21 +598,6 @@ bool PluginAudioProcessorEditor::hasUndeliveredChoice (juce::ComboBox& box) cons
 {
     const auto known = deliveredBoxIds.find (&box);
     return known != deliveredBoxIds.end() && known->second != box.getSelectedId();
-}
-
-void PluginAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
-{
-    // Clicks on the selector labels open the selectors once they are filled.
-}
-
-void PluginAudioProcessorEditor::labelTextChanged (juce::Label*)
-{
-    // Renaming through the preset label comes with the selectors.
-}
-
-void PluginAudioProcessorEditor::updateCategoryAndPresetSelectors()
-{
-    // The selectors stay empty until the librarian provides the presets.
 }
 
 //==============================================================================

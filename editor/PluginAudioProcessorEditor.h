@@ -6,7 +6,10 @@
 #include "editor/ComboboxDigitalFont.h"
 #include "editor/ComboboxDigitalFontBig.h"
 #include "editor/ComboboxFuturaFont.h"
+#include "librarian/LatestWorkThread.h"
+#include "librarian/PresetSelectorLists.h"
 #include "model/EditorHooks.h"
+#include "model/SysexReader.h"
 
 #include <map>
 
@@ -46,6 +49,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void labelTextChanged (juce::Label*) override;
+    void editorHidden (juce::Label*, juce::TextEditor&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
     void timerCallback (int timerID) override;
     void sliderDragStarted (juce::Slider*) override;
@@ -64,8 +68,17 @@ public:
     /** The poll: shows the model's values on the current sound page. */
     void updateParametersFromFilter();
 
-    /** Refills the category and preset selectors when the library changed. */
+    /** Refills the category and preset selectors when the library changed
+        (the selector folder is listed on a thread of its own; the selectors
+        keep what they show until the listing is in), and shows the current
+        preset in them when it changed. */
     void updateCategoryAndPresetSelectors();
+
+    /** Whether a listing of the selector folder has not been shown yet. */
+    bool isListingSelectorFolder() const noexcept       { return selectorLister.isBusy(); }
+
+    /** What the selectors list, with each preset's item id. */
+    const PresetSelectorLists& getSelectorLists() const noexcept   { return selectorLists; }
 
     /** Shows the value of the knob under the mouse just below it, or hides
         the value label when the mouse is over no bound knob of the current
@@ -107,6 +120,25 @@ private:
 
     void stepSelector (juce::ComboBox& selector, int step);
     bool hasUndeliveredChoice (juce::ComboBox& box) const;
+
+
+    // The top bar's selectors, save, save as and rename.
+    void listSelectorFolder (const juce::File& folder);
+    void showSelectorListing (std::vector<PresetSelectorLists::Entry> entries, juce::StringArray categoryNames);
+    void fillPresetSelector();
+    void showCurrentPresetInSelectors();
+    void categoryChosen();
+    void presetChosen();
+    void loadAndSend (const juce::File& presetFile);
+    void savePreset();
+    void savePresetAs();
+    void savePresetAs (const juce::File& chosen);
+    void renameCurrentPreset (const juce::String& name);
+    void openPresetRename();
+    bool isBankSelectorFolder() const;
+
+    /** The preset the top bar shows: the loaded file's, or the current sound. */
+    SysexReader shownPreset() const;
     void probeInstancePipe();
     void pluginEditorFound();
     bool isStandalone() const;
@@ -163,6 +195,9 @@ private:
     /** Sliders whose drag opened a gesture, with the parameter it was opened
         for, so the drag closes the same gesture whatever happens meanwhile. */
     std::map<juce::Slider*, int> openGestures;
+
+    PresetSelectorLists selectorLists;
+    LatestWorkThread selectorLister { "Selector listing" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

@@ -1,0 +1,461 @@
+// The editor's top bar with the library behind it: the category and preset
+// selectors, save, save as and the rename through the preset label.
+
+#include "editor/PluginAudioProcessorEditor.h"
+#include "librarian/CategoryFile.h"
+#include "librarian/HardwareBank.h"
+#include "librarian/HardwareBankSlots.h"
+#include "librarian/LibraryDialogs.h"
+#include "librarian/PanelLibrarian.h"
+#include "librarian/PresetFileNames.h"
+#include "librarian/PresetFolderScanner.h"
+#include "librarian/PresetsDisplay.h"
+#include "model/Alerts.h"
+#include "model/AtomicFileWriter.h"
+#include "model/PluginAudioProcessor.h"
+#include "model/PresetFile.h"
+
+namespace
+{
+    constexpr const char* allCategories = PresetSelectorLists::allCategories;
+
+    /** Strictly inside: the edge pixels of the label do not count. */
+    bool isStrictlyInside (juce::Point<int> p, juce::Rectangle<int> r)
+    {
+        return p.x > r.getX() && p.x < r.getRight() - 1 && p.y > r.getY() && p.y < r.getBottom() - 1;
+    }
+
+    /** Turns the auto-send box on for one call, then gives it its state back,
+        both without telling anyone: the call stores the changed slots. */
+    void syncWithAutoSendForced (PanelLibrarian& page)
+    {
+        auto* toggle = page.autoSendToggle.get();
+        const bool wasOn = toggle != nullptr && toggle->getToggleState();
+        if (toggle != nullptr)
+            toggle->setToggleState (true, juce::dontSendNotification);
+        page.autoSync();
+        if (toggle != nullptr)
+            toggle->setToggleState (wasOn, juce::dontSendNotification);
+    }
+}
+
+//==============================================================================
+bool PluginAudioProcessorEditor::isBankSelectorFolder() const
+{
+    return librarianPage->hardwareBank != nullptr
+        && processor.properties->getValue ("PresetSelectorFolder") == librarianPage->hardwareBank->bankFolder.getFullPathName();
+}
+
+SysexReader PluginAudioProcessorEditor::shownPreset() const
+{
+    const auto loaded = librarianPage->getLoadedFile();
+    if (loaded.existsAsFile())
+    {
+        if (const auto read = PresetFile::read (loaded); read.isOk())
+        {
+            SysexReader record;
+            record.fillPresetFromMemory (read.bytes);
+            return record;
+        }
+    }
+    return processor.getCurrentPresetCopy();
+}
+
+void PluginAudioProcessorEditor::updateCategoryAndPresetSelectors()
+{
+    auto& page = *librarianPage;
+
+    if (page.selectorsNeedRebuild.load())
+    {
+        const auto path = processor.properties->getValue ("PresetSelectorFolder");
+        const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        processor.selectorFolder = folder;
+
+        if (folder.isDirectory())
+        {
+            page.selectorsNeedRebuild = false;
+            listSelectorFolder (folder);
+        }
+        else
+        {
+            // Until the setting names a usable folder the selectors stay empty.
+            selectorLists.set ({}, {});
+            presetSelector_k->clear (juce::dontSendNotification);
+            if (! categoryBeingChosen)
+                categorySelector_k->clear (juce::dontSendNotification);
+        }
+    }
+
+    // A selection waits for the listing it belongs to.
+    if (page.selectionNeedsUpdate.load() && ! selectorLister.isBusy())
+        showCurrentPresetInSelectors();
+}
+
+void PluginAudioProcessorEditor::listSelectorFolder (const juce::File& folder)
+{
+    const bool bank = isBankSelectorFolder();
+    const auto categoriesFile = processor.categoriesFile;
+
+    selectorLister.run ([this, folder, bank, categoriesFile]
+    {
+        std::vector<PresetSelectorLists::Entry> entries;
+        if (bank)
+        {
+            // The bank's rows: id n always plays slot n - 1.
+            HardwareBankSlots slots (folder);
+            slots.reload();
+            entries = PresetSelectorLists::fromBankRows (slots.getRows());
+        }
+        else
+        {
+            PresetFolderScanner::Options options;
+            options.orderByFileName = true;
+            entries = PresetSelectorLists::fromListing (PresetFolderScanner::getShared().scan (folder, options).files);
+        }
+
+        auto names = CategoryFile (categoriesFile).getNames();
+        return [this, entries = std::move (entries), names = std::move (names)]() mutable
+        {
+            showSelectorListing (std::move (entries), std::move (names));
+        };
+    });
+}
+
+void PluginAudioProcessorEditor::showSelectorListing (std::vector<PresetSelectorLists::Entry> entries, juce::StringArray categoryNames)
+{
+    selectorLists.set (std::move (entries), std::move (categoryNames));
+
+    if (! categoryBeingChosen)
+    {
+        categorySelector_k->clear (juce::dontSendNotification);
+        for (const auto& item : selectorLists.getCategoryItems())
+            categorySelector_k->addItem (item.text, item.id);
+    }
+
+    // The list follows the loaded preset's category, except while "ALL" is
+    // chosen; with no loaded file it shows every preset.
+    if (! selectorLists.getEntries().empty())
+    {
+        if (librarianPage->getLoadedFile().existsAsFile())
+        {
+            if (! categoryBeingChosen && categorySelector_k->getText() != allCategories)
+            {
+                categorySelector_k->setText (selectorLists.categoryName (shownPreset().getPresetCategory(), selectorLists.getCategoryNames()),
+                                             juce::dontSendNotification);
+                selectedCategory = categorySelector_k->getText();
+            }
+        }
+        else
+        {
+            categorySelector_k->setText (allCategories, juce::dontSendNotification);
+            selectedCategory = allCategories;
+        }
+    }
+
+    fillPresetSelector();
+    showCurrentPresetInSelectors();
+}
+
+void PluginAudioProcessorEditor::fillPresetSelector()
+{
+    presetSelector_k->clear (juce::dontSendNotification);
+    for (const auto& item : selectorLists.getPresetItems (selectedCategory))
+        presetSelector_k->addItem (item.text, item.id);
+}
+
+void PluginAudioProcessorEditor::showCurrentPresetInSelectors()
+{
+    const auto preset = shownPreset();
+    presetSelector_k->setText (PresetSelectorLists::displayName (preset.getPresetName()), juce::dontSendNotification);
+
+    if (! categoryBeingChosen && categorySelector_k->getText() != allCategories)
+    {
+        const auto names = CategoryFile (processor.categoriesFile).getNames();
+        categorySelector_k->setText (PresetSelectorLists::categoryName (preset.getPresetCategory(), names), juce::dontSendNotification);
+        selectedCategory = categorySelector_k->getText();
+    }
+
+    librarianPage->selectionNeedsUpdate = false;
+}
+
+//==============================================================================
+void PluginAudioProcessorEditor::loadAndSend (const juce::File& presetFile)
+{
+    if (processor.loadPreset (presetFile, false))
+        processor.sendToPanelSound (processor.getCurrentPresetCopy());
+}
+
+void PluginAudioProcessorEditor::categoryChosen()
+{
+    auto& page = *librarianPage;
+    const auto chosen = categorySelector_k->getText();
+    selectedCategory = chosen;
+
+    // With no loaded preset, or for a category other than "ALL", the first
+    // preset of the category plays, once per choice.
+    const bool nothingLoaded = ! page.getLoadedFile().existsAsFile();
+    if (nothingLoaded || chosen != allCategories)
+    {
+        if (const auto* first = selectorLists.findFirstOfCategory (chosen))
+            loadAndSend (first->preset.file);
+
+        if (! nothingLoaded && page.presetsDisplay != nullptr)
+            page.presetsDisplay->reload();
+    }
+
+    // The list shows the chosen category; the category selector keeps its items.
+    categoryBeingChosen = true;
+    if (! page.getLoadedFile().existsAsFile() && ! selectorLists.getEntries().empty())
+    {
+        categorySelector_k->setText (allCategories, juce::dontSendNotification);
+        selectedCategory = allCategories;
+    }
+    fillPresetSelector();
+    showCurrentPresetInSelectors();
+    categoryBeingChosen = false;
+}
+
+void PluginAudioProcessorEditor::presetChosen()
+{
+    auto& page = *librarianPage;
+    const auto id = presetSelector_k->getSelectedId();
+
+    if (isBankSelectorFolder())
+    {
+        if (presetSelector_k->getNumItems() > 0 && id > 0)
+            page.hardwareBank->sendProgramChange (id - 1);
+        return;
+    }
+
+    page.setRowActive (-1, nullptr);
+
+    if (const auto* entry = selectorLists.findById (id))
+    {
+        const auto file = entry->preset.file;
+        page.sendToPanelSound (file);
+        loadAndSend (file);
+        if (page.presetsDisplay != nullptr)
+            page.presetsDisplay->reload();
+    }
+}
+
+//==============================================================================
+void PluginAudioProcessorEditor::savePreset()
+{
+    auto& page = *librarianPage;
+    const auto current = processor.getCurrentPresetCopy();
+    auto toWrite = current;
+
+    const auto loaded = page.getLoadedFile();
+    if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
+        return;   // the writer has told the user
+
+    auto* bank = page.hardwareBank.get();
+    const int slot = bank != nullptr ? bank->getActiveRow() : -1;
+    if (bank != nullptr && juce::isPositiveAndBelow (slot, bank->slots.getNumRows()))
+    {
+        // The slot takes the current sound: its file first, as the store
+        // sends what the slot file holds.
+        const auto slotFile = bank->slots.getRow (slot).file;
+        if (slotFile != loaded && ! toWrite.writePresetToFile (slotFile))
+            return;
+
+        page.sendPresetToHardware (slot);
+        bank->slots.setModified (slot);
+        syncWithAutoSendForced (page);
+
+        processor.loadPreset (slotFile, false);
+        page.sendToPanelSound (slotFile);
+    }
+
+    if (page.presetsDisplay != nullptr)
+        page.presetsDisplay->reload();
+}
+
+void PluginAudioProcessorEditor::savePresetAs()
+{
+    // The next "save as" starts where the last one saved, while that lies in the library.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto start = cwd.getFullPathName().startsWith (processor.libraryFolder.getFullPathName()) ? cwd : processor.libraryFolder;
+
+    LibraryDialogs::askForFileToSave ("Save preset as ", start.getChildFile ("new_preset"), "*.syx",
+                                      [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::File& chosen)
+    {
+        if (safe != nullptr)
+            safe->savePresetAs (chosen);
+    });
+}
+
+void PluginAudioProcessorEditor::savePresetAs (const juce::File& chosen)
+{
+    auto& page = *librarianPage;
+    const auto finish = [&]
+    {
+        if (page.presetsDisplay != nullptr)
+            page.presetsDisplay->reload();
+        page.selectorsNeedRebuild = true;
+    };
+
+    if (chosen == juce::File())
+        return finish();
+
+    chosen.getParentDirectory().setAsCurrentWorkingDirectory();
+
+    // "My Lead" and "My Lead.syx" both give My Lead.syx; a dot in the name stays.
+    const bool hasExtension = chosen.hasFileExtension ("syx");
+    const auto typed = hasExtension ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
+    const auto target = PresetFileNames::fileForName (chosen.getParentDirectory(), typed,
+                                                      hasExtension ? chosen.getFileExtension() : juce::String (".syx"));
+    if (! target.isOk())
+    {
+        Alerts::show ("Could not save the preset", target.problem);
+        return finish();
+    }
+
+    const auto write = [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this), target]
+    {
+        if (safe == nullptr)
+            return;
+
+        auto& self = *safe;
+        auto& librarian = *self.librarianPage;
+        auto preset = self.processor.getCurrentPresetCopy();
+        preset.setPresetName (target.name);
+
+        if (preset.writePresetToFile (target.file))
+        {
+            librarian.sendToPanelSound (preset);
+            librarian.setRowActive (-1, librarian.hardwareBank.get());
+            self.processor.loadPreset (target.file, false);
+        }
+
+        if (librarian.presetsDisplay != nullptr)
+            librarian.presetsDisplay->reload();
+        librarian.selectorsNeedRebuild = true;
+    };
+
+    // The system's dialog asked before replacing the file it was given; a
+    // file that only the added extension names is asked about here.
+    if (target.file != chosen && target.file.exists())
+    {
+        LibraryDialogs::confirm ("Replace the preset?",
+                                 target.file.getFileName().quoted() + " already exists in this folder. Replace it?",
+                                 [write] (bool ok) { if (ok) write(); });
+        return finish();
+    }
+
+    write();
+}
+
+//==============================================================================
+void PluginAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto at = e.getEventRelativeTo (this).getMouseDownPosition();
+
+    if (isStrictlyInside (at, presetSelectorLabel_l->getBounds()))
+    {
+        if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
+        {
+            juce::PopupMenu menu;
+            menu.addItem (1, "Rename");
+            LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(),
+                                            [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (int choice)
+            {
+                if (safe != nullptr && choice == 1)
+                    safe->openPresetRename();
+            });
+        }
+        else if (e.mods.isAltDown())
+        {
+            openPresetRename();
+        }
+        else
+        {
+            presetSelector_k->showPopup();
+        }
+    }
+    else if (isStrictlyInside (at, categorySelectorLabel_l->getBounds()))
+    {
+        categorySelector_k->showPopup();
+    }
+}
+
+void PluginAudioProcessorEditor::openPresetRename()
+{
+    presetSelectorLabel_l->setText (processor.getCurrentPresetCopy().getPresetName(), juce::dontSendNotification);
+    // The label takes clicks while its editor is open, so the caret can be placed.
+    presetSelectorLabel_l->setInterceptsMouseClicks (true, true);
+    presetSelectorLabel_l->showEditor();
+}
+
+void PluginAudioProcessorEditor::editorHidden (juce::Label* label, juce::TextEditor&)
+{
+    if (label == presetSelectorLabel_l.get())
+        label->setInterceptsMouseClicks (false, false);
+}
+
+void PluginAudioProcessorEditor::labelTextChanged (juce::Label* label)
+{
+    if (label != presetSelectorLabel_l.get())
+        return;
+
+    renameCurrentPreset (label->getText());
+}
+
+void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
+{
+    auto& page = *librarianPage;
+    const auto loaded = page.getLoadedFile();
+
+    // The current sound takes the new name and keeps its unsaved changes;
+    // the file it came from takes the new name in place.
+    const auto renameSound = [&]
+    {
+        auto current = processor.getCurrentPresetCopy();
+        current.setPresetName (name);
+        processor.loadPreset (current, false);
+        page.sendToPanelSound (current);
+    };
+
+    if (loaded.existsAsFile())
+    {
+        auto* bank = page.hardwareBank.get();
+        const int slot = bank != nullptr ? bank->getActiveRow() : -1;
+
+        if (isBankSelectorFolder() && slot >= 0)
+        {
+            if (slot < bank->slots.getNumRows() && bank->slots.getRow (slot).exists)
+            {
+                if (const auto renamed = bank->setPresetName (slot, name); renamed.wasOk())
+                {
+                    syncWithAutoSendForced (page);
+                    renameSound();
+                }
+            }
+        }
+        else
+        {
+            if (const auto read = PresetFile::read (loaded); ! read.isOk())
+            {
+                Alerts::show ("Could not rename the preset", read.reason);
+            }
+            else
+            {
+                SysexReader record;
+                record.fillPresetFromMemory (read.bytes);
+                record.setPresetName (name);
+                if (record.writePresetToFile (loaded))
+                {
+                    page.selectorsNeedRebuild = true;
+                    renameSound();
+                    page.setRowActive (-1, nullptr);
+                    if (page.presetsDisplay != nullptr)
+                        page.presetsDisplay->reload();
+                }
+            }
+        }
+    }
+
+    presetSelector_k->setText (name, juce::dontSendNotification);
+    page.selectorsNeedRebuild = true;
+}

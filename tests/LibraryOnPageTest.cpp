@@ -1,0 +1,427 @@
+// The preset library with the editor and its librarian page around it, on the
+// simulated instrument: the top bar's selectors, save, save as and rename,
+// and what the preset table and the folder tree do through the page.
+
+#include "tests/LibrarianFixture.h"
+#include "tests/ScriptedLibraryDialogs.h"
+
+#include "librarian/DragDescription.h"
+#include "librarian/PresetsDisplay.h"
+#include "librarian/Presetsbrowser.h"
+
+using namespace librarian_test;
+
+namespace
+{
+    const juce::String editBufferSend = "F0 04 08 04 05";
+
+    struct LibraryOnPage : LibrarianWithInstrument
+    {
+        ScriptedLibraryDialogs libraryDialogs;
+
+        juce::File library() const                      { return model->libraryFolder; }
+        juce::File inLibrary (const juce::String& path) const   { return library().getChildFile (path); }
+
+        juce::ComboBox& categorySelector() const   { return *findChild<juce::ComboBox> (*editor, "categorySelector_k"); }
+        juce::ComboBox& presetSelector() const     { return *findChild<juce::ComboBox> (*editor, "presetSelector_k"); }
+        juce::Label& presetLabel() const           { return *findChild<juce::Label> (*editor, "presetSelectorLabel_l"); }
+        PresetsDisplay& table() const              { return *page->presetsDisplay; }
+
+        /** The two unnamed buttons of the top bar: save, then save as. */
+        juce::Button& saveButton (int which = 0) const
+        {
+            for (auto* child : editor->getChildren())
+                if (auto* button = dynamic_cast<juce::ImageButton*> (child); button != nullptr && button->getName().isEmpty())
+                    if (which-- == 0)
+                        return *button;
+            throw std::runtime_error ("no such button");
+        }
+        juce::Button& saveAsButton() const   { return saveButton (1); }
+
+        /** A slot selected for playing, with the instrument's answer to the
+            request that follows already in. */
+        void playSlot (int slot)
+        {
+            bank->sendProgramChange (slot);
+            ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::activeSlotTimer); }));
+            ASSERT_TRUE (instrument.waitUntilIdle());
+            runLoop (50);
+            ASSERT_TRUE (model->loadPreset (slotFile (slot), false));
+            instrument.clearReceivedMessages();
+        }
+
+        /** The selectors show this folder, as after a double click in a table. */
+        void showInSelectors (const juce::File& folder)
+        {
+            model->properties->setValue ("PresetSelectorFolder", folder.getFullPathName());
+            page->selectorsNeedRebuild = true;
+            waitForSelectors();
+        }
+
+        void waitForSelectors()
+        {
+            ASSERT_TRUE (waitFor ([this] { return ! page->selectorsNeedRebuild.load() && ! editor->isListingSelectorFolder()
+                                                  && ! page->selectionNeedsUpdate.load(); }));
+        }
+
+        void waitForTable()
+        {
+            ASSERT_TRUE (waitFor ([this] { return ! table().isListing(); }));
+        }
+
+        static std::string items (const juce::ComboBox& box)
+        {
+            juce::StringArray texts;
+            for (int i = 0; i < box.getNumItems(); ++i)
+                texts.add (juce::String (box.getItemId (i)) + " " + box.getItemText (i));
+            return texts.joinIntoString ("|").toStdString();
+        }
+
+        /** How many of the received messages begin with `start`. */
+        int countReceived (const juce::String& start) const
+        {
+            int n = 0;
+            for (const auto& m : received())
+                n += m.startsWith (start) ? 1 : 0;
+            return n;
+        }
+
+        juce::String currentName() const   { return model->getCurrentPresetCopy().getPresetName(); }
+
+        /** Turns a sound parameter in the model, as a knob would. */
+        void changeTheSound (float value)
+        {
+            const auto index = model->parameters.getParameterIDFromName ("FilterCutoffFreq");
+            model->applyParameter (index, value, false);
+        }
+
+        float theSound() const
+        {
+            JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+            return model->getParameter (model->parameters.getParameterIDFromName ("FilterCutoffFreq"));
+            JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+        }
+
+        /** A click of the mouse on the editor at a point, with these keys. */
+        void clickEditorAt (juce::Point<int> at, juce::ModifierKeys mods)
+        {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const auto now = juce::Time::getCurrentTime();
+            const auto p = at.toFloat();
+            editor->mouseDown (juce::MouseEvent (source, p, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 editor.get(), editor.get(), now, p, now, 1, false));
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (LibraryOnPage, TheSelectorListsOnlyPresetFilesAndNamesAPresetWithoutNameSo)
+{
+    writePreset (inLibrary ("Test/a.syx"), "Alpha", 0);
+    inLibrary ("Test/b.txt").replaceWithText ("not a preset");
+    writeJunk (inLibrary ("Test/c.syx"), 380);
+    writePreset (inLibrary ("Test/d.syx"), "", 1);
+
+    showInSelectors (inLibrary ("Test"));
+    EXPECT_EQ (items (presetSelector()), "1 Alpha|2 (no name)");
+    EXPECT_EQ (items (categorySelector()), "1 ALL|2 Keys|3 Organs");
+    EXPECT_EQ (categorySelector().getText(), "ALL") << "nothing is loaded: every preset shows";
+    EXPECT_EQ (model->selectorFolder, inLibrary ("Test"));
+}
+
+TEST_F (LibraryOnPage, ChoosingALibraryPresetSendsItAndLoadsIt)
+{
+    writePreset (inLibrary ("Test/1.syx"), "First", 0, 1);
+    writePreset (inLibrary ("Test/2.syx"), "Second", 0, 2);
+    showInSelectors (inLibrary ("Test"));
+    page->setRowActive (3, bank);
+
+    presetSelector().setSelectedId (2, juce::sendNotificationSync);
+
+    EXPECT_EQ (currentName(), "Second");
+    EXPECT_EQ (page->getLoadedFile(), inLibrary ("Test/2.syx"));
+    EXPECT_EQ (bank->getActiveRow(), -1);
+    EXPECT_EQ (countReceived (editBufferSend), 2) << "once from the file, once from the loaded sound";
+    EXPECT_EQ (instrument.getEditBuffer()[1], (std::uint16_t) 'S');
+}
+
+TEST_F (LibraryOnPage, ChoosingFromTheBankFolderSelectsTheSlotWithAProgramChange)
+{
+    for (int slot = 0; slot < 8; ++slot)
+        if (slot != 2)
+            writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+    showInSelectors (bank->bankFolder);
+    ASSERT_EQ (presetSelector().getItemId (3), 5) << "ids follow the slots, also after a missing one";
+
+    presetSelector().setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (received(), std::vector<juce::String> { "C0 04" });
+    EXPECT_EQ (bank->getActiveRow(), 4);
+    EXPECT_EQ (page->getLoadedFile(), slotFile (4));
+}
+
+TEST_F (LibraryOnPage, ALLListsEveryPresetAndSendsNothingWhileACategoryPlaysItsFirstPreset)
+{
+    writePreset (inLibrary ("Test/1.syx"), "Organ 1", 1, 1);
+    writePreset (inLibrary ("Test/2.syx"), "Keys 1", 0, 2);
+    writePreset (inLibrary ("Test/3.syx"), "Organ 2", 1, 3);
+    ASSERT_TRUE (model->loadPreset (inLibrary ("Test/2.syx"), false));
+    showInSelectors (inLibrary ("Test"));
+    EXPECT_EQ (categorySelector().getText(), "Keys") << "the list follows the loaded preset";
+    EXPECT_EQ (items (presetSelector()), "2 Keys 1");
+    instrument.clearReceivedMessages();
+
+    categorySelector().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (items (presetSelector()), "1 Organ 1|2 Keys 1|3 Organ 2");
+    EXPECT_TRUE (received().empty());
+    EXPECT_EQ (currentName(), "Keys 1");
+
+    EXPECT_EQ (items (categorySelector()), "1 ALL|2 Organs|3 Keys");
+    categorySelector().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (items (presetSelector()), "1 Organ 1|3 Organ 2");
+    EXPECT_EQ (currentName(), "Organ 1");
+    EXPECT_EQ (page->getLoadedFile(), inLibrary ("Test/1.syx"));
+    EXPECT_EQ (countReceived (editBufferSend), 1);
+}
+
+TEST_F (LibraryOnPage, SavingWithABankSlotActiveStoresThatSlotAndLeavesAutoSendAsItWas)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+
+    for (const bool autoSend : { false, true })
+    {
+        SCOPED_TRACE (autoSend ? "auto-send on" : "auto-send off");
+        page->autoSendToggle->setToggleState (autoSend, juce::dontSendNotification);
+        playSlot (6);
+        ASSERT_EQ (page->getLoadedFile(), slotFile (6));
+        changeTheSound (autoSend ? 0.25f : 0.75f);
+
+        editor->buttonClicked (&saveButton());
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 06"), 2) << "once directly, once through the forced auto-send";
+        EXPECT_EQ (page->autoSendToggle->getToggleState(), autoSend);
+        EXPECT_FALSE (bank->slots.isModified (6));
+
+        const SysexReader saved (slotFile (6));
+        EXPECT_EQ (saved.getSysexBlock(), model->getCurrentPresetCopy().getSysexBlock());
+        const auto stored = instrument.getSlot (6);
+        for (int w = 0; w < SysexReader::numPresetWords; ++w)
+            ASSERT_EQ (stored[(size_t) w], saved.getWord (w)) << "word " << w;
+    }
+}
+
+TEST_F (LibraryOnPage, SaveAsWritesTheFileItsNameGivesAndLoadsIt)
+{
+    inLibrary ("Test").createDirectory();
+    struct Case { const char* chosen; const char* file; const char* presetName; };
+    const Case cases[] = {
+        { "My Lead",                   "My Lead.syx",                   "My Lead" },
+        { "Bass.SYX",                  "Bass.SYX",                      "Bass" },
+        { "Pad 1.2",                   "Pad 1.2.syx",                   "Pad 1.2" },
+        { "A Very Long Preset Name",   "A Very Long Preset Name.syx",   "A Very Long Pres" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        changeTheSound (0.3f);
+        instrument.clearReceivedMessages();
+        libraryDialogs.filesToSave = { inLibrary ("Test").getChildFile (c.chosen) };
+        editor->buttonClicked (&saveAsButton());
+
+        const auto file = inLibrary ("Test").getChildFile (c.file);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (presetNameIn (file), c.presetName);
+        EXPECT_EQ (page->getLoadedFile(), file);
+        EXPECT_EQ (currentName(), c.presetName);
+        EXPECT_NEAR (theSound(), 0.3f, 0.001f) << "the sound saved is the current one";
+        EXPECT_EQ (countReceived (editBufferSend), 1);
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), inLibrary ("Test"));
+    }
+
+    EXPECT_EQ (libraryDialogs.asked.back().text, inLibrary ("Test/new_preset").getFullPathName() + "|*.syx")
+        << "the next save as starts where the last one saved";
+}
+
+TEST_F (LibraryOnPage, SaveAsNeverReplacesAFileTheUserWasNotAskedAboutAndRefusesUnsafeNames)
+{
+    writePreset (inLibrary ("Test/My Lead.syx"), "Old lead");
+    const auto old = contentOf (inLibrary ("Test/My Lead.syx"));
+
+    // "My Lead" was free as typed; My Lead.syx is not: asked, and kept on Cancel.
+    libraryDialogs.filesToSave = { inLibrary ("Test/My Lead") };
+    libraryDialogs.confirmations = { false };
+    editor->buttonClicked (&saveAsButton());
+    EXPECT_EQ (libraryDialogs.asked.back().kind, "confirm");
+    EXPECT_EQ (contentOf (inLibrary ("Test/My Lead.syx")), old);
+
+    libraryDialogs.filesToSave = { inLibrary ("Test/CON") };
+    editor->buttonClicked (&saveAsButton());
+    EXPECT_FALSE (inLibrary ("Test/CON.syx").exists());
+    ASSERT_FALSE (alerts.getAlerts().empty());
+    EXPECT_EQ (alerts.getAlerts().back().title, "Could not save the preset");
+}
+
+TEST_F (LibraryOnPage, TheLabelOpensTheRenameFromTheMenuOrWithAltButNotFromItsEdge)
+{
+    const auto label = presetLabel().getBounds();
+    struct Case { const char* what; juce::Point<int> at; juce::ModifierKeys mods; int menuChoice; bool opens; };
+    const Case cases[] = {
+        { "right button, Rename",  label.getCentre(),  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1, true },
+        { "ctrl, menu dismissed",  label.getCentre(),  juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0, false },
+        { "alt",                   label.getCentre(),  juce::ModifierKeys (juce::ModifierKeys::altModifier), 0, true },
+        { "alt on the edge",       label.getTopLeft(), juce::ModifierKeys (juce::ModifierKeys::altModifier), 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presetLabel().hideEditor (true);
+        libraryDialogs.menuChoices = { c.menuChoice };
+        clickEditorAt (c.at, c.mods);
+        EXPECT_EQ (presetLabel().isBeingEdited(), c.opens);
+        if (c.opens)
+            EXPECT_EQ (presetLabel().getText(), currentName());
+    }
+}
+
+TEST_F (LibraryOnPage, RenamingTheLoadedLibraryPresetRewritesItsFileInPlaceAndKeepsTheUnsavedSound)
+{
+    writePreset (inLibrary ("Test/pad.syx"), "Pad", 3, 4);
+    ASSERT_TRUE (model->loadPreset (inLibrary ("Test/pad.syx"), false));
+    const auto savedSound = SysexReader (inLibrary ("Test/pad.syx"));
+    changeTheSound (0.6f);
+    instrument.clearReceivedMessages();
+
+    presetLabel().setText ("Warm Pad", juce::sendNotificationSync);
+
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "pad.syx");
+    const SysexReader renamed (inLibrary ("Test/pad.syx"));
+    EXPECT_EQ (renamed.getPresetName(), "Warm Pad");
+    EXPECT_EQ (renamed.getPresetCategory(), 3);
+    for (int w = 18; w < SysexReader::checksumWord; ++w)
+        ASSERT_EQ (renamed.getWord (w), savedSound.getWord (w)) << "the file keeps its saved sound, word " << w;
+
+    EXPECT_EQ (currentName(), "Warm Pad");
+    EXPECT_NEAR (theSound(), 0.6f, 0.001f) << "the unsaved change stays";
+    EXPECT_EQ (countReceived (editBufferSend), 1);
+    EXPECT_EQ (presetSelector().getText(), "Warm Pad");
+}
+
+TEST_F (LibraryOnPage, RenamingTheActiveBankSlotRenamesItsFileAndStoresTheSlot)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+    showInSelectors (bank->bankFolder);
+    playSlot (9);
+
+    presetLabel().setText ("Big Brass", juce::sendNotificationSync);
+
+    EXPECT_EQ (presetNameIn (slotFile (9)), "Big Brass");
+    EXPECT_EQ (countReceived ("F0 04 08 05 01 09"), 1);
+    EXPECT_EQ (instrument.getSlot (9)[1], (std::uint16_t) 'B');
+    EXPECT_FALSE (page->autoSendToggle->getToggleState());
+    EXPECT_EQ (currentName(), "Big Brass");
+}
+
+//==============================================================================
+TEST_F (LibraryOnPage, ADoubleClickedPresetIsSentLoadedMarkedAndShownInTheSelectors)
+{
+    writePreset (inLibrary ("Test/a.syx"), "Alpha", 0, 1);
+    writePreset (inLibrary ("Test/b.syx"), "Beta", 1, 2);
+    table().loadData (inLibrary ("Test"));
+    waitForTable();
+
+    table().cellDoubleClicked (1, 2, mouseEvent (table()));
+    EXPECT_EQ (page->getLoadedFile(), inLibrary ("Test/b.syx"));
+    EXPECT_EQ (currentName(), "Beta");
+    EXPECT_EQ (table().activeRow, 1);
+    EXPECT_EQ (model->properties->getValue ("PresetSelectorFolder"), inLibrary ("Test").getFullPathName());
+
+    waitForSelectors();
+    EXPECT_EQ (presetSelector().getText(), "Beta");
+    EXPECT_EQ (categorySelector().getText(), "Organs");
+
+    auto* cell = dynamic_cast<PresetsDisplay::ValueCustomComponent*> (table().table.getCellComponent (2, 1));
+    ASSERT_NE (cell, nullptr);
+    EXPECT_EQ (cell->nameLabel.findColour (juce::Label::textColourId), juce::Colours::gold);
+    EXPECT_FLOAT_EQ (cell->nameLabel.getFont().getHeight(), 13.5f);
+}
+
+TEST_F (LibraryOnPage, RenamingOrRecategorisingTheLoadedPresetInTheTableCarriesOverToTheCurrentSound)
+{
+    writePreset (inLibrary ("Test/a.syx"), "Alpha", 0, 1);
+    table().loadData (inLibrary ("Test"));
+    waitForTable();
+    table().cellDoubleClicked (0, 2, mouseEvent (table()));
+    changeTheSound (0.45f);
+
+    table().setCategoryId (0, 4);
+    table().setPresetName (0, "Lead 1.5");
+
+    EXPECT_EQ (page->getLoadedFile(), inLibrary ("Test/Lead 1.5.syx"));
+    EXPECT_EQ (currentName(), "Lead 1.5");
+    EXPECT_EQ (model->getCurrentPresetCopy().getPresetCategory(), 4);
+    EXPECT_NEAR (theSound(), 0.45f, 0.001f);
+
+    // A save now keeps both.
+    editor->buttonClicked (&saveButton());
+    const SysexReader saved (inLibrary ("Test/Lead 1.5.syx"));
+    EXPECT_EQ (saved.getPresetName(), "Lead 1.5");
+    EXPECT_EQ (saved.getPresetCategory(), 4);
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "Lead 1.5.syx");
+}
+
+TEST_F (LibraryOnPage, BankSlotsDroppedOnTheTableBecomePresetsNamedAfterThem)
+{
+    writePreset (slotFile (7), "Brass", 0, 7);
+    writePreset (slotFile (8), "", 0, 8);
+    bank->reloadFolder();
+    writePreset (inLibrary ("Test/Brass.syx"), "Other brass");
+    table().loadData (inLibrary ("Test"));
+    waitForTable();
+    page->searchEditor->setText ("zzz", juce::sendNotification);
+    waitForTable();
+    page->setRowActive (2, bank);
+
+    const juce::DragAndDropTarget::SourceDetails details (DragDescription::forBankSlots ({ 7, 8 }), nullptr, { 10, 10 });
+    table().itemDragEnter (details, 0);
+    table().itemDropped (details, 0);
+    waitForTable();
+
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "Brass copy 1.syx|Brass.syx|Untitled.syx");
+    EXPECT_EQ (contentOf (inLibrary ("Test/Brass copy 1.syx")), contentOf (slotFile (7)));
+    EXPECT_EQ (page->searchEditor->getText(), "") << "the copies are shown unfiltered";
+    EXPECT_EQ (table().getNumRows(), 3);
+    EXPECT_EQ (bank->getActiveRow(), -1);
+}
+
+TEST_F (LibraryOnPage, TheTreeCopiesBankSlotsIntoAFolderAndTheLoadedFileFollowsAMovedPreset)
+{
+    writePreset (slotFile (5), "Fat Bass", 0, 5);
+    bank->reloadFolder();
+    writePreset (inLibrary ("User/Fat Bass.syx"), "Fat Bass");
+    writePreset (inLibrary ("User/Fat Bass copy 1.syx"), "Fat Bass");
+    writePreset (inLibrary ("Test/lead.syx"), "Lead");
+    ASSERT_TRUE (model->loadPreset (inLibrary ("Test/lead.syx"), false));
+
+    auto& browser = *page->presetsBrowser;
+    browser.dropItems (DragDescription::forBankSlots ({ 5 }), inLibrary ("User"));
+    EXPECT_TRUE (inLibrary ("User/Fat Bass copy 2.syx").existsAsFile());
+
+    browser.dropItems (DragDescription::forPresetFiles ({ inLibrary ("Test/lead.syx") }), inLibrary ("User"));
+    EXPECT_EQ (page->getLoadedFile(), inLibrary ("User/lead.syx"));
+    EXPECT_FALSE (inLibrary ("Test/lead.syx").exists());
+}
+
+TEST_F (LibraryOnPage, TheTreesNewFolderItemIsThePagesNewFolderButton)
+{
+    dialogs->folderName = "Fresh";
+    libraryDialogs.menuChoices = { 1 };
+    auto& browser = *page->presetsBrowser;
+    browser.fileClicked (inLibrary ("User"), mouseEvent (*browser.tree, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (dialogs->nameAsked, 1);
+    EXPECT_TRUE (inLibrary ("Fresh").isDirectory()) << "in the folder selected in the tree: none, the library";
+}
