@@ -61,7 +61,9 @@ TEST_F (BankTransfer, GetBankWritesEverySlotFileAsTheInstrumentSentIt)
     EXPECT_EQ (page->lastBankDump, dump);
     EXPECT_EQ (bank->getNumRows(), 128);
     EXPECT_FALSE (bank->slots.isModified (6));
-    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+    // The editor's poll takes the flag raised for the selectors and lists the new bank.
+    EXPECT_TRUE (waitFor ([this] { return ! page->selectorsNeedRebuild.load() && ! editor->isListingSelectorFolder()
+                                          && editor->getSelectorLists().getEntries().size() == 128; }));
     EXPECT_FALSE (statusShown());
     EXPECT_FALSE (progressShown());
     EXPECT_TRUE (alerts.getAlerts().empty());
