@@ -148,8 +148,7 @@ Report LibraryFileActions::copyBankSlots (const std::vector<int>& slots, const H
             continue;
         if (! row.isPresetFile)
         {
-            report.problems.add ("Slot " + juce::String (slot + 1) + " holds no preset: " + quoted (row.file)
-                                 + " was not copied.");
+            report.problems.add (quoted (row.file) + " holds no preset and was not copied.");
             continue;
         }
 

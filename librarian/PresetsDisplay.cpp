@@ -198,26 +198,28 @@ juce::Component* PresetsDisplay::refreshComponentForCell (int row, int columnId,
         return nullptr;
     }
 
-    if (columnId == nameColumn)
+    // A cell of the right kind is filled again; any other is replaced.
+    const auto reuse = [existing, this] (auto* cell)
     {
-        auto* cell = dynamic_cast<ValueCustomComponent*> (existing);
+        using Cell = std::remove_pointer_t<decltype (cell)>;
         if (cell == nullptr)
         {
             delete existing;
-            cell = new ValueCustomComponent (*this);
+            cell = new Cell (*this);
         }
+        return cell;
+    };
+
+    if (columnId == nameColumn)
+    {
+        auto* cell = reuse (dynamic_cast<ValueCustomComponent*> (existing));
         cell->setRowAndColumn (row, columnId);
         return cell;
     }
 
     if (columnId == categoryColumn)
     {
-        auto* cell = dynamic_cast<CategoryColumnCustomComponent*> (existing);
-        if (cell == nullptr)
-        {
-            delete existing;
-            cell = new CategoryColumnCustomComponent (*this);
-        }
+        auto* cell = reuse (dynamic_cast<CategoryColumnCustomComponent*> (existing));
         cell->setRowAndColumn (row, columnId);
         // The drop-down's arrow shows on selected rows only.
         cell->categoryBox.setColour (juce::ComboBox::arrowColourId, selected ? listText : juce::Colours::transparentBlack);

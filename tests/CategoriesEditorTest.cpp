@@ -2,6 +2,7 @@
 #include <BinaryData.h>
 
 #include "librarian/CategoriesEditor.h"
+#include "tests/LibraryTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <csignal>
@@ -31,25 +32,6 @@ namespace
         std::unique_ptr<juce::XmlElement> parsedFile() const { return juce::XmlDocument::parse (file); }
     };
 
-    /** A full disk, as root sees it: the file-size limit stops every write. */
-    struct ScopedFullDisk
-    {
-        ScopedFullDisk()
-        {
-            getrlimit (RLIMIT_FSIZE, &saved);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            auto tight = saved;
-            tight.rlim_cur = 100;
-            setrlimit (RLIMIT_FSIZE, &tight);
-        }
-        ~ScopedFullDisk()
-        {
-            setrlimit (RLIMIT_FSIZE, &saved);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-        struct rlimit saved {};
-        void (*previousHandler) (int) = nullptr;
-    };
 
     /** What the user's Return in a row's name editor ends in: the label takes
         the text and tells its listeners when the text changed. */

@@ -193,3 +193,122 @@ static void BankTableReload (benchmark::State& state)
     folder.deleteRecursively();
 }
 BENCHMARK (BankTableReload)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// The preset table over the same folder: what its rows add to the scanner.
+
+#include "librarian/PresetTableRows.h"
+#include <BinaryData.h>
+
+namespace
+{
+    /** The category file the program starts with, in the temporary folder. */
+    const juce::File& categoryFile()
+    {
+        static const juce::File file = []
+        {
+            auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("sorvanta-bench-categories", ".xml", false);
+            f.replaceWithData (BinaryData::PresetCategories_xml, (size_t) BinaryData::PresetCategories_xmlSize);
+            return f;
+        }();
+        return file;
+    }
+
+    const char* typedTexts[] = { "p", "pa", "pad", "pad ", "pad 1", "pad 12", "b", "ba", "bass 9" };
+}
+
+/** The table's first listing of the folder: every file read, the category
+    file read, and the rows made. */
+static void PresetTableFirstListing (benchmark::State& state)
+{
+    const auto& folder = library().folder;
+    PresetTableRows rows;
+    for (auto _ : state)
+    {
+        PresetFolderScanner scanner;
+        rows.show (PresetTableRows::list (scanner, folder, false, categoryFile()), {});
+    }
+    state.counters["rows"] = (double) rows.getNumRows();
+    categoryFile().deleteFile();
+}
+BENCHMARK (PresetTableFirstListing)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** One keystroke in the search field as the table takes it: the listing on
+    the listing thread, then the rows on the message thread. */
+static void PresetTableKeystroke (benchmark::State& state)
+{
+    const auto& folder = library().folder;
+    PresetFolderScanner scanner;
+    PresetTableRows rows;
+    rows.show (PresetTableRows::list (scanner, folder, false, categoryFile()), {});
+
+    size_t k = 0;
+    for (auto _ : state)
+        rows.show (PresetTableRows::list (scanner, folder, false, categoryFile()), typedTexts[k++ % std::size (typedTexts)]);
+}
+BENCHMARK (PresetTableKeystroke)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** The message thread's share of a keystroke: a ready listing made into rows. */
+static void PresetTableRowsFromListing (benchmark::State& state)
+{
+    PresetFolderScanner scanner;
+    const auto listing = PresetTableRows::list (scanner, library().folder, false, categoryFile());
+    PresetTableRows rows;
+
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto copy = listing;
+        state.ResumeTiming();
+        rows.show (std::move (copy), typedTexts[k++ % std::size (typedTexts)]);
+    }
+}
+BENCHMARK (PresetTableRowsFromListing)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** A click on a sort arrow with 10,000 rows shown: by category (1) or name (2). */
+static void PresetTableSort (benchmark::State& state)
+{
+    PresetFolderScanner scanner;
+    PresetTableRows rows;
+    rows.show (PresetTableRows::list (scanner, library().folder, false, categoryFile()), {});
+
+    bool forwards = true;
+    for (auto _ : state)
+    {
+        rows.sort ((int) state.range (0), forwards);
+        forwards = ! forwards;
+    }
+}
+BENCHMARK (PresetTableSort)->Arg (1)->Arg (2)->ArgName ("column")->Unit (benchmark::kMillisecond)->UseRealTime();
+
+#include "librarian/PresetsDisplay.h"
+
+/** A keystroke from the search field to the rows on screen: the table asks
+    its listing thread, and the message thread shows the rows and refreshes
+    the visible cells. */
+static void PresetTableKeystrokeOnScreen (benchmark::State& state)
+{
+    static juce::ScopedJuceInitialiser_GUI gui;
+    PresetsDisplay table (nullptr);
+    table.setBounds (0, 0, 320, 444);
+    table.setVisible (true);
+
+    const auto waitForRows = [&]
+    {
+        while (table.isListing())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    };
+    table.loadData (library().folder);
+    waitForRows();
+
+    size_t k = 0;
+    for (auto _ : state)
+    {
+        table.searchText = typedTexts[k++ % std::size (typedTexts)];
+        table.reload();
+        waitForRows();
+    }
+}
+BENCHMARK (PresetTableKeystrokeOnScreen)->Unit (benchmark::kMillisecond)->UseRealTime();
