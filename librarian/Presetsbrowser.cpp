@@ -48,7 +48,6 @@ Presetsbrowser::Presetsbrowser (PanelLibrarian* owningLibrarian)
     tree->setSize (600, 400);
     addAndMakeVisible (*tree);
 
-    folderList.addChangeListener (this);
     scanThread.startThread (juce::Thread::Priority::low);
 
     setSize (600, 400);
@@ -74,7 +73,7 @@ Presetsbrowser::Presetsbrowser (PanelLibrarian* owningLibrarian)
 
 Presetsbrowser::~Presetsbrowser()
 {
-    folderList.removeChangeListener (this);
+    stopTimer();
     tree->removeListener (this);
     tree.reset();
     scanThread.stopThread (2000);
@@ -210,18 +209,22 @@ void Presetsbrowser::refresh()
         folderToReselect = tree->getSelectedFile (0);
 
     folderList.refresh();
+    startTimer (20);
 }
 
-void Presetsbrowser::changeListenerCallback (juce::ChangeBroadcaster*)
+void Presetsbrowser::timerCallback()
 {
-    if (folderList.isStillLoading() || folderToReselect == juce::File())
+    if (folderList.isStillLoading())
         return;
 
-    // The tree makes its rows anew, without a selection, as it hears the same
-    // change; the selection is given back once it has.
+    stopTimer();
+
+    // The tree makes its rows anew, without a selection, from the list's last
+    // change message, which is already on its way; the selection is given
+    // back after it.
     juce::MessageManager::callAsync ([safe = SafePointer<Presetsbrowser> (this)]
     {
-        if (safe == nullptr || safe->folderList.isStillLoading())
+        if (safe == nullptr)
             return;
 
         const auto folder = std::exchange (safe->folderToReselect, juce::File());

@@ -15,7 +15,7 @@ class PanelLibrarian;
 class Presetsbrowser : public juce::Component,
                        public juce::FileBrowserListener,
                        public juce::DragAndDropContainer,
-                       private juce::ChangeListener
+                       private juce::Timer
 {
 public:
     /** The librarian may be null (a tree on its own, as tests use it): moves
@@ -59,7 +59,7 @@ public:
     juce::File libraryFolder;
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
     void showMenu (const juce::File& folder);
     void reloadPresetTable();
     void listInPresetTable (const juce::File& folder);
