@@ -41,7 +41,7 @@ namespace
     }
 
    #if JUCE_LINUX || JUCE_BSD
-    /** The home trash of the freedesktop.org trash specification, which file
+    /** The home trash as freedesktop.org lays it out, which the file
         managers of Linux desktops show and restore from: the file goes into
         "files", and a note of where it came from and when into "info". The
         folders are made when missing (a fresh account has none yet). */

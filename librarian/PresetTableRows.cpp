@@ -39,14 +39,6 @@ int PresetTableRows::getFileId (int row) const noexcept
     return juce::isPositiveAndBelow (row, (int) rows.size()) ? rows[(size_t) row] : -1;
 }
 
-int PresetTableRows::getRowOfFileId (int fileId) const noexcept
-{
-    for (size_t row = 0; row < rows.size(); ++row)
-        if (rows[row] == fileId)
-            return (int) row;
-    return -1;
-}
-
 const PresetFileInfo* PresetTableRows::getPreset (int fileId) const noexcept
 {
     return juce::isPositiveAndBelow (fileId, (int) presets.size()) ? &presets[(size_t) fileId] : nullptr;
@@ -97,12 +89,4 @@ juce::Array<juce::File> PresetTableRows::getFilesOfRows (const juce::SparseSet<i
         if (const auto* preset = getPreset (getFileId (selectedRows[i])))
             files.add (preset->file);
     return files;
-}
-
-int PresetTableRows::getRowOfFile (const juce::File& file) const
-{
-    for (size_t row = 0; row < rows.size(); ++row)
-        if (presets[(size_t) rows[row]].file == file)
-            return (int) row;
-    return -1;
 }

@@ -47,9 +47,6 @@ public:
     /** The fileId shown in a row; -1 for a row that does not exist. */
     int getFileId (int row) const noexcept;
 
-    /** The row showing a fileId; -1 when none does. */
-    int getRowOfFileId (int fileId) const noexcept;
-
     /** The preset of a fileId; nullptr for one outside the listing. */
     const PresetFileInfo* getPreset (int fileId) const noexcept;
 
@@ -72,9 +69,6 @@ public:
     /** The files of these rows, in ascending row order; rows that do not
         exist are left out. */
     juce::Array<juce::File> getFilesOfRows (const juce::SparseSet<int>& selectedRows) const;
-
-    /** The row whose file is `file`; -1 when none. */
-    int getRowOfFile (const juce::File& file) const;
 
 private:
     juce::File folder;

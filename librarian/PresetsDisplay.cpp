@@ -10,6 +10,8 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/PresetFile.h"
 
+#include <unordered_set>
+
 namespace
 {
     const juce::Colour listText (200, 150, 50);
@@ -96,10 +98,16 @@ void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::
 
 void PresetsDisplay::selectFiles (const juce::Array<juce::File>& files)
 {
-    juce::SparseSet<int> toSelect;
+    // One pass over the rows, however many are selected (all 10,000, say).
+    std::unordered_set<juce::String> paths;
     for (const auto& f : files)
-        if (const auto row = rows.getRowOfFile (f); row >= 0)
-            toSelect.addRange ({ row, row + 1 });
+        paths.insert (f.getFullPathName());
+
+    juce::SparseSet<int> toSelect;
+    if (! paths.empty())
+        for (int row = 0; row < rows.getNumRows(); ++row)
+            if (paths.count (rows.getFile (rows.getFileId (row)).getFullPathName()) > 0)
+                toSelect.addRange ({ row, row + 1 });
 
     if (toSelect != table.getSelectedRows())
         table.setSelectedRows (toSelect, juce::dontSendNotification);

@@ -161,9 +161,6 @@ TEST_F (PresetRows, RowActionsReachThePresetsShownInTheRowsAfterSortingAndFilter
     EXPECT_EQ (files[0], library.getChildFile ("3.syx"));
     EXPECT_EQ (files[1], library.getChildFile ("4.syx"));
 
-    EXPECT_EQ (rows.getRowOfFile (library.getChildFile ("1.syx")), 0);
-    EXPECT_EQ (rows.getRowOfFile (library.getChildFile ("2.syx")), -1) << "filtered out";
-
     // Rows and fileIds that do not exist name nothing.
     EXPECT_EQ (rows.getFileId (3), -1);
     EXPECT_EQ (rows.getPreset (-1), nullptr);
