@@ -16,6 +16,14 @@ namespace
 //==============================================================================
 TEST_F (LibrarianPage, EveryChildStandsAtItsPlaceAndTheOverlaysStartHidden)
 {
+    // Whatever the children raised while they were built is cleared (the
+    // preset table's first listing, which arrives later, raises it again).
+    {
+        PanelLibrarian fresh (model.get());
+        EXPECT_FALSE (fresh.selectorsNeedRebuild.load());
+        EXPECT_FALSE (fresh.hardwareConnected.load());
+    }
+
     build();
     for (const auto& c : LibrarianPageLayout::children)
     {
@@ -36,10 +44,6 @@ TEST_F (LibrarianPage, EveryChildStandsAtItsPlaceAndTheOverlaysStartHidden)
     for (auto* bar : { &page->presetsDisplay->table.getVerticalScrollBar(), &page->hardwareBank->table.getVerticalScrollBar(),
                        &page->categoriesEditor->table.getVerticalScrollBar() })
         EXPECT_EQ (&bar->getLookAndFeel(), &page->scrollBarLook);
-
-    // Whatever the children raised while they were built is cleared.
-    EXPECT_FALSE (page->selectorsNeedRebuild.load());
-    EXPECT_FALSE (page->hardwareConnected.load());
 }
 
 TEST_F (LibrarianPage, TheTwoOptionsFollowTheirSettings)
