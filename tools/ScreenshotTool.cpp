@@ -11,6 +11,7 @@
 #include "librarian/HardwareBank.h"
 #include "librarian/PanelLibrarian.h"
 #include "model/Alerts.h"
+#include "model/DataLocations.h"
 #include "model/PluginAudioProcessor.h"
 #include "simulator/SimulatorPortProvider.h"
 
@@ -99,6 +100,37 @@ namespace
     };
 }
 
+/** A small library of the kind a user builds: a few folders, presets of
+    several categories, all made from the sound the instrument sent. */
+static void fillLibrary (PluginAudioProcessor& model)
+{
+    struct Entry { const char* folder; const char* name; int category; };
+    const Entry entries[] = {
+        { "Factory Presets", "Fat Bass 2",    10 }, { "Factory Presets", "Fat Bass 10",  10 },
+        { "Factory Presets", "Glass Keys",     0 }, { "Factory Presets", "Sync Sweep",    7 },
+        { "Factory Presets", "Res Lead",       6 }, { "Factory Presets", "Sub Floor",    11 },
+        { "Factory Presets", "Brass Stab",    12 }, { "Factory Presets", "Slow Motion",  15 },
+        { "User",            "My Lead",        4 }, { "User",            "Night Drive",   8 },
+        { "User/Live Set",   "Intro Drone",   14 }, { "User/Live Set",   "Kick Thump",   16 },
+        { "Sound Design",    "Laser Zap",     17 }, { "Sound Design",    "Wind Noise",   17 },
+    };
+
+    const auto library = DataLocations::getLibraryFolder();
+    for (const auto& e : entries)
+    {
+        auto preset = model.getCurrentPresetCopy();
+        preset.setPresetName (e.name);
+        preset.setPresetCategory (e.category);
+        preset.fillMemoryFromPreset();
+
+        const auto file = library.getChildFile (e.folder).getChildFile (juce::String (e.name) + ".syx");
+        file.getParentDirectory().createDirectory();
+        const auto& bytes = preset.getSysexBlock();
+        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc < 2)
@@ -146,6 +178,8 @@ int main (int argc, char** argv)
         model->requestPanelSound();
         if (! runUntil ([&] { return model->getCurrentPresetCopy().getWord (1) != 0; }, 5000))
             std::cerr << "no sound arrived from the simulated instrument\n";
+
+        fillLibrary (*model);
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (model->createEditor());
         settle (200);
