@@ -111,6 +111,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/HardwareBank.cpp
     librarian/LibrarianDialogs.cpp
     librarian/RenameGesture.cpp
+    librarian/NameCellEditor.cpp
     librarian/PresetsDisplay.cpp
     librarian/Presetsbrowser.cpp)
 

@@ -9,9 +9,7 @@ CategoriesEditor::CategoriesEditor (const juce::File& file) : categories (file)
 
     addAndMakeVisible (table);
     table.setModel (this);
-    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    table.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    table.setOutlineThickness (1);
+    table.useSeeThroughLook();
 
     // One column; its title is never seen because the header is hidden.
     auto& header = table.getHeader();
@@ -21,10 +19,7 @@ CategoriesEditor::CategoriesEditor (const juce::File& file) : categories (file)
     table.setRowHeight (20);
     table.setMultipleSelectionEnabled (true);
 
-    auto& viewport = *table.getViewport();
-    viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (14);
-    viewport.getVerticalScrollBar().setAutoHide (false);
+    table.getVerticalScrollBar().setAutoHide (false);
 
     setSize (230, 400);
 }

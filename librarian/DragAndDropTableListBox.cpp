@@ -6,6 +6,17 @@ DragAndDropTableListBox::DragAndDropTableListBox() : juce::TableListBox ({}, nul
 
 DragAndDropTableListBox::~DragAndDropTableListBox() = default;
 
+void DragAndDropTableListBox::useSeeThroughLook()
+{
+    setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    setOutlineThickness (1);
+
+    auto& viewport = *getViewport();
+    viewport.setScrollBarsShown (true, false);
+    viewport.setScrollBarThickness (14);
+}
+
 DragAndDropTableListBoxModel* DragAndDropTableListBox::dragModel() const
 {
     return dynamic_cast<DragAndDropTableListBoxModel*> (getModel());

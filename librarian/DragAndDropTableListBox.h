@@ -15,6 +15,11 @@ public:
     DragAndDropTableListBox();
     ~DragAndDropTableListBox() override;
 
+    /** The librarian's look for its lists: the page's picture shows through
+        (no background, no visible outline) and only a vertical scroll bar,
+        14 pixels wide, appears when the rows need one. */
+    void useSeeThroughLook();
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
     bool shouldDrawDragImageWhenOver() override;

@@ -4,14 +4,11 @@
 #include "librarian/PanelLibrarian.h"
 #include "librarian/PresetFileNames.h"
 #include "librarian/RenameGesture.h"
-#include "editor/EmbeddedFonts.h"
 #include "model/Alerts.h"
 #include "model/PluginAudioProcessor.h"
 
 namespace
 {
-    const juce::Colour listTextColour (200, 150, 50);
-
     juce::File bankFolderOf (PanelLibrarian* librarian)
     {
         if (librarian != nullptr && librarian->processor != nullptr)
@@ -39,9 +36,7 @@ HardwareBank::HardwareBank (PanelLibrarian* owner)
 
     addAndMakeVisible (table);
     table.setModel (this);
-    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    table.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    table.setOutlineThickness (1);
+    table.useSeeThroughLook();
 
     auto& header = table.getHeader();
     header.addColumn ("ID", 1, LibrarianPageLayout::bankSlotColumnWidth, 50, 400, juce::TableHeaderComponent::defaultFlags);
@@ -49,10 +44,6 @@ HardwareBank::HardwareBank (PanelLibrarian* owner)
     header.setSortColumnId (1, true);
     table.setHeaderHeight (0);
     table.setMultipleSelectionEnabled (true);
-
-    auto& viewport = *table.getViewport();
-    viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (14);
 
     if (bankFolder != juce::File() && ! bankFolder.isDirectory())
         bankFolder.createDirectory();
@@ -277,44 +268,9 @@ void HardwareBank::finishEdit (const HardwareBankSlots::EditReport& report)
 
 //==============================================================================
 HardwareBank::ValueCustomComponent::ValueCustomComponent (HardwareBank& o)
-    : owner (o), cellFont (EmbeddedFonts::futuraFont (13.0f))
+    : owner (o)
 {
-    addAndMakeVisible (nameLabel);
-    nameLabel.setFont (cellFont);
-    nameLabel.setJustificationType (juce::Justification::centredLeft);
-    nameLabel.setEditable (false, true, true);
-    nameLabel.setColour (juce::Label::textColourId, listTextColour);
-    nameLabel.setColour (juce::Label::textWhenEditingColourId, listTextColour);
-    nameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
-    nameLabel.setColour (juce::TextEditor::highlightedTextColourId, listTextColour);
-    nameLabel.addListener (this);
-
-    addChildComponent (nameEditor);
-    nameEditor.setFont (cellFont);
-    nameEditor.setColour (juce::TextEditor::textColourId, listTextColour);
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
-    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, listTextColour);
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    nameEditor.setInputRestrictions (SysexReader::nameLength);
-    nameEditor.setSelectAllWhenFocused (true);
-    nameEditor.addListener (this);
-
-    // Clicks and double clicks belong to the row until a rename opens.
-    setInterceptsMouseClicks (false, false);
     startTimer (250);
-}
-
-HardwareBank::ValueCustomComponent::~ValueCustomComponent()
-{
-    nameLabel.removeListener (this);
-    nameEditor.removeListener (this);
-}
-
-void HardwareBank::ValueCustomComponent::resized()
-{
-    nameLabel.setBounds (getLocalBounds());
-    nameEditor.setBounds (getLocalBounds());
 }
 
 void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
@@ -328,7 +284,7 @@ void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
                        juce::dontSendNotification);
 
     auto font = cellFont;
-    auto colour = listTextColour;
+    auto colour = textColour;
 
     if (owner.rowMatchLoadedFile (row))
     {
@@ -343,23 +299,6 @@ void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
     nameLabel.setColour (juce::Label::textColourId, colour);
 }
 
-void HardwareBank::ValueCustomComponent::startEditing()
-{
-    nameLabel.setVisible (false);
-    nameEditor.setText (nameLabel.getText(), false);
-    nameEditor.setVisible (true);
-    setInterceptsMouseClicks (true, true);
-    nameEditor.grabKeyboardFocus();
-    nameEditor.selectAll();
-}
-
-void HardwareBank::ValueCustomComponent::stopEditing()
-{
-    nameLabel.setVisible (true);
-    nameEditor.setVisible (false);
-    setInterceptsMouseClicks (false, false);
-}
-
 void HardwareBank::ValueCustomComponent::timerCallback()
 {
     // While the editor is open the cell takes clicks (to place the caret);
@@ -368,40 +307,15 @@ void HardwareBank::ValueCustomComponent::timerCallback()
     setInterceptsMouseClicks (editing, editing);
 }
 
-void HardwareBank::ValueCustomComponent::textEditorReturnKeyPressed (juce::TextEditor&)
-{
-    // The label tells labelTextChanged only when the text differs from what
-    // it showed; an unchanged name leaves the editor open.
-    auto* librarian = owner.librarian;
-    nameLabel.setText (nameEditor.getText(), juce::sendNotificationSync);
-
-    if (librarian != nullptr)
-        librarian->selectorsNeedRebuild = true;
-}
-
-void HardwareBank::ValueCustomComponent::labelTextChanged (juce::Label*)
+void HardwareBank::ValueCustomComponent::rename (const juce::String& typed)
 {
     auto& bank = owner;
-    const auto row = cellRow;
-    const auto typed = nameLabel.getText();
 
-    stopEditing();
-
-    if (const auto renamed = bank.setPresetName (row, typed); renamed.failed())
+    if (const auto renamed = bank.setPresetName (cellRow, typed); renamed.failed())
         Alerts::show (renameFailedTitle, renamed.getErrorMessage());
     else if (bank.librarian != nullptr)
         bank.librarian->autoSync();
 
     // After a refusal this shows the stored name again.
     bank.reloadFolder();
-}
-
-void HardwareBank::ValueCustomComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
-{
-    owner.exitEditing();
-}
-
-void HardwareBank::ValueCustomComponent::textEditorFocusLost (juce::TextEditor&)
-{
-    stopEditing();
 }

@@ -2,6 +2,7 @@
 
 #include "librarian/DragAndDropTableListBox.h"
 #include "librarian/HardwareBankSlots.h"
+#include "librarian/NameCellEditor.h"
 
 class PanelLibrarian;
 
@@ -67,37 +68,22 @@ public:
 
     //==============================================================================
     /** The cell of both columns: the slot number or the preset name, and the
-        hidden editor of an in-place rename. Clicks pass through to the row
-        unless the cell is being edited. */
-    class ValueCustomComponent : public juce::Component,
-                                 public juce::Label::Listener,
-                                 public juce::TextEditor::Listener,
+        hidden editor of an in-place rename. */
+    class ValueCustomComponent : public NameCellEditor,
                                  private juce::Timer
     {
     public:
         explicit ValueCustomComponent (HardwareBank& owner);
-        ~ValueCustomComponent() override;
 
         void setRowAndColumn (int row, int column);
-        void resized() override;
-
-        void labelTextChanged (juce::Label*) override;
-        void textEditorReturnKeyPressed (juce::TextEditor&) override;
-        void textEditorEscapeKeyPressed (juce::TextEditor&) override;
-        void textEditorFocusLost (juce::TextEditor&) override;
-
-        /** Opens the editor with the label's text, all of it selected. */
-        void startEditing();
-        void stopEditing();
-        bool isEditing() const                     { return nameEditor.isVisible(); }
 
         HardwareBank& owner;
-        juce::Font cellFont;
-        juce::Label nameLabel;
-        juce::TextEditor nameEditor;
         int cellRow = -1, cellColumn = 0;
 
     private:
+        PanelLibrarian* getLibrarian() const override    { return owner.librarian; }
+        void rename (const juce::String& typed) override;
+        void cancelEditing() override                     { owner.exitEditing(); }
         void timerCallback() override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueCustomComponent)

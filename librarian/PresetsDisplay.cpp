@@ -1,5 +1,4 @@
 #include "librarian/PresetsDisplay.h"
-#include "editor/EmbeddedFonts.h"
 #include "librarian/DragDescription.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/LibraryDialogs.h"
@@ -14,7 +13,7 @@
 
 namespace
 {
-    const juce::Colour listText (200, 150, 50);
+    const juce::Colour& listText = NameCellEditor::textColour;
 
     constexpr int categoryColumn = 1, nameColumn = 2;
 
@@ -31,9 +30,7 @@ PresetsDisplay::PresetsDisplay (PanelLibrarian* owningLibrarian)
 {
     addAndMakeVisible (table);
     table.setModel (this);
-    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    table.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    table.setOutlineThickness (1);
+    table.useSeeThroughLook();
 
     auto& header = table.getHeader();
     header.addColumn ("category", categoryColumn, 60, 50, 400);
@@ -42,12 +39,7 @@ PresetsDisplay::PresetsDisplay (PanelLibrarian* owningLibrarian)
     table.setHeaderHeight (0);
     table.setRowHeight (20);
 
-    if (auto* viewport = table.getViewport())
-    {
-        viewport->setScrollBarsShown (true, false);
-        viewport->setScrollBarThickness (14);
-        viewport->getVerticalScrollBar().setAutoHide (false);
-    }
+    table.getVerticalScrollBar().setAutoHide (false);
 
     table.setMultipleSelectionEnabled (true);
     setSize (230, 400);
@@ -428,24 +420,14 @@ void PresetsDisplay::enterEditing (ValueCustomComponent* cell)
     if (cell == nullptr)
         return;
 
-    cell->nameLabel.setVisible (false);
-    cell->nameEditor.setText (cell->nameLabel.getText(), juce::dontSendNotification);
-    cell->nameEditor.setVisible (true);
-    cell->setInterceptsMouseClicks (true, true);
-    cell->nameEditor.grabKeyboardFocus();
+    cell->startEditing();
 }
 
 void PresetsDisplay::exitEditing()
 {
     for (int row = 0; row < rows.getNumRows(); ++row)
-    {
         if (auto* cell = dynamic_cast<ValueCustomComponent*> (table.getCellComponent (nameColumn, row)))
-        {
-            cell->nameLabel.setVisible (true);
-            cell->nameEditor.setVisible (false);
-            cell->setInterceptsMouseClicks (false, false);
-        }
-    }
+            cell->stopEditing();
 }
 
 //==============================================================================
@@ -513,37 +495,8 @@ void PresetsDisplay::tellProblems (const juce::StringArray& problems) const
 
 //==============================================================================
 PresetsDisplay::ValueCustomComponent::ValueCustomComponent (PresetsDisplay& table)
-    : owner (table), cellFont (EmbeddedFonts::futuraFont (13.0f))
+    : owner (table)
 {
-    addAndMakeVisible (nameLabel);
-    nameLabel.setFont (cellFont);
-    nameLabel.setJustificationType (juce::Justification::centredLeft);
-    nameLabel.setEditable (false, true, true);
-    nameLabel.setColour (juce::Label::textColourId, listText);
-    nameLabel.setColour (juce::TextEditor::textColourId, listText);
-    nameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
-    nameLabel.setColour (juce::TextEditor::highlightedTextColourId, listText);
-    nameLabel.addListener (this);
-
-    addChildComponent (nameEditor);
-    nameEditor.setColour (juce::TextEditor::textColourId, listText);
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x509E9E9E));
-    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, listText);
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    nameEditor.setInputRestrictions (16);
-    nameEditor.setSelectAllWhenFocused (true);
-    nameEditor.addListener (this);
-
-    // Clicks go to the row, which selects, loads and drags.
-    setInterceptsMouseClicks (false, false);
-}
-
-PresetsDisplay::ValueCustomComponent::~ValueCustomComponent() = default;
-
-void PresetsDisplay::ValueCustomComponent::resized()
-{
-    nameLabel.setBounds (getLocalBounds());
-    nameEditor.setBounds (getLocalBounds());
 }
 
 void PresetsDisplay::ValueCustomComponent::setRowAndColumn (int row, int column)
@@ -560,27 +513,11 @@ void PresetsDisplay::ValueCustomComponent::setRowAndColumn (int row, int column)
     nameLabel.setColour (juce::Label::textColourId, loaded ? juce::Colours::gold : listText);
 }
 
-void PresetsDisplay::ValueCustomComponent::textEditorReturnKeyPressed (juce::TextEditor&)
+void PresetsDisplay::ValueCustomComponent::rename (const juce::String& typed)
 {
-    // The label tells labelTextChanged only when the text differs.
-    nameLabel.setText (nameEditor.getText(), juce::sendNotificationSync);
-
-    if (owner.librarian != nullptr)
-        owner.librarian->selectorsNeedRebuild = true;
-}
-
-void PresetsDisplay::ValueCustomComponent::labelTextChanged (juce::Label*)
-{
-    setInterceptsMouseClicks (false, false);
-    owner.setPresetName (owner.getRows().getFileId (cellRow), nameLabel.getText());
-    owner.reload();
-    nameLabel.setVisible (true);
-    nameEditor.setVisible (false);
-}
-
-void PresetsDisplay::ValueCustomComponent::textEditorEscapeKeyPressed (juce::TextEditor&)
-{
-    owner.exitEditing();
+    auto& display = owner;
+    display.setPresetName (display.getRows().getFileId (cellRow), typed);
+    display.reload();
 }
 
 void PresetsDisplay::ValueCustomComponent::textEditorFocusLost (juce::TextEditor&)

@@ -3,6 +3,7 @@
 #include "editor/ComboboxFuturaFont.h"
 #include "librarian/DragAndDropTableListBox.h"
 #include "librarian/LatestWorkThread.h"
+#include "librarian/NameCellEditor.h"
 #include "librarian/PresetTableRows.h"
 
 class PanelLibrarian;
@@ -125,30 +126,25 @@ private:
 
 //==============================================================================
 /** Column 2: the preset's name, renamed in place. */
-class PresetsDisplay::ValueCustomComponent : public juce::Component,
-                                             public juce::Label::Listener,
-                                             public juce::TextEditor::Listener
+class PresetsDisplay::ValueCustomComponent : public NameCellEditor
 {
 public:
     explicit ValueCustomComponent (PresetsDisplay& owner);
-    ~ValueCustomComponent() override;
-
-    void resized() override;
-    void labelTextChanged (juce::Label*) override;
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override;
-    void textEditorTextChanged (juce::TextEditor&) override {}
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void textEditorFocusLost (juce::TextEditor&) override;
 
     void setRowAndColumn (int row, int column);
 
+    /** Shows the name again but keeps taking clicks until the table next
+        ends editing (a change of selection, another rename). */
+    void textEditorFocusLost (juce::TextEditor&) override;
+
     PresetsDisplay& owner;
-    juce::Font cellFont;
-    juce::Label nameLabel;
-    juce::TextEditor nameEditor;
     int cellRow = -1, cellColumn = -1;
 
 private:
+    PanelLibrarian* getLibrarian() const override    { return owner.librarian; }
+    void rename (const juce::String& typed) override;
+    void cancelEditing() override                     { owner.exitEditing(); }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueCustomComponent)
 };
 

@@ -2,8 +2,8 @@
 
 #include "librarian/PresetsDisplay.h"
 #include "model/DataLocations.h"
+#include "tests/LibraryInTestHome.h"
 #include "tests/LibraryTestSupport.h"
-#include "tests/ScriptedLibraryDialogs.h"
 #include "tests/TestSupport.h"
 
 namespace
@@ -12,12 +12,8 @@ namespace
     using CategoryCell = PresetsDisplay::CategoryColumnCustomComponent;
 
     /** A preset table on its own (no page), listing folders of a test home. */
-    struct PresetTable : ::testing::Test
+    struct PresetTable : LibraryInTestHome
     {
-        ScopedTestHome home;
-        AlertRecorder alerts;
-        ScriptedLibraryDialogs dialogs;
-        juce::File library = DataLocations::getLibraryFolder();
         std::unique_ptr<PresetsDisplay> table;
 
         PresetTable()

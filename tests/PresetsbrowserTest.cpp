@@ -3,19 +3,15 @@
 #include "librarian/DragDescription.h"
 #include "librarian/Presetsbrowser.h"
 #include "model/DataLocations.h"
+#include "tests/LibraryInTestHome.h"
 #include "tests/LibraryTestSupport.h"
-#include "tests/ScriptedLibraryDialogs.h"
 #include "tests/TestSupport.h"
 
 namespace
 {
     /** The folder tree on its own (no page) over a library in a test home. */
-    struct FolderTree : ::testing::Test
+    struct FolderTree : LibraryInTestHome
     {
-        ScopedTestHome home;
-        AlertRecorder alerts;
-        ScriptedLibraryDialogs dialogs;
-        juce::File library = DataLocations::getLibraryFolder();
         std::unique_ptr<Presetsbrowser> browser;
 
         void open (int expectedRows)
