@@ -520,12 +520,6 @@ void PresetsDisplay::ValueCustomComponent::rename (const juce::String& typed)
     display.reload();
 }
 
-void PresetsDisplay::ValueCustomComponent::textEditorFocusLost (juce::TextEditor&)
-{
-    nameLabel.setVisible (true);
-    nameEditor.setVisible (false);
-}
-
 //==============================================================================
 PresetsDisplay::CategoryColumnCustomComponent::CategoryColumnCustomComponent (PresetsDisplay& table)
     : owner (table)

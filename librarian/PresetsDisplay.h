@@ -133,10 +133,6 @@ public:
 
     void setRowAndColumn (int row, int column);
 
-    /** Shows the name again but keeps taking clicks until the table next
-        ends editing (a change of selection, another rename). */
-    void textEditorFocusLost (juce::TextEditor&) override;
-
     PresetsDisplay& owner;
     int cellRow = -1, cellColumn = -1;
 

@@ -199,14 +199,15 @@ TEST_F (PresetTable, RenamingInPlaceRenamesThePresetAndItsFileOrRefusesWithAReas
     }
 }
 
-TEST_F (PresetTable, EscapeOrAnotherRowEndsTheEditKeepingTheName)
+TEST_F (PresetTable, EscapeOrAnotherRowOrFocusElsewhereEndsTheEditKeepingTheName)
 {
     writePreset (file ("a.syx"), "Alpha");
     writePreset (file ("b.syx"), "Beta");
     list (library);
 
-    for (int way = 0; way < 2; ++way)
+    for (int way = 0; way < 3; ++way)
     {
+        SCOPED_TRACE (way);
         auto* cell = nameCell (0);
         ASSERT_NE (cell, nullptr);
         table->enterEditing (cell);
@@ -214,11 +215,17 @@ TEST_F (PresetTable, EscapeOrAnotherRowEndsTheEditKeepingTheName)
 
         if (way == 0)
             cell->textEditorEscapeKeyPressed (cell->nameEditor);
-        else
+        else if (way == 1)
             select ({ 1 });
+        else
+            cell->textEditorFocusLost (cell->nameEditor);
 
         EXPECT_FALSE (cell->nameEditor.isVisible());
         EXPECT_TRUE (cell->nameLabel.isVisible());
+        // Clicks go to the row again, so the next click selects it.
+        bool self = true, children = true;
+        cell->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
         EXPECT_EQ (presetNameIn (file ("a.syx")), "Alpha");
         EXPECT_EQ (folderListing (library), "a.syx|b.syx");
     }
