@@ -163,11 +163,12 @@ void HardwareBank::cellDoubleClicked (int row, int, const juce::MouseEvent&)
 }
 
 //==============================================================================
-void HardwareBank::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
+void HardwareBank::paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected)
 {
-    // The marks cover the slot number and the start of the name.
-    const auto clip = g.getClipBounds();
-    const auto strip = clip.withWidth (juce::jmin (220, clip.getWidth())).withX (0);
+    // The marks cover the slot number and the start of the name. They are
+    // placed on the row, not on the area being repainted, so a repaint of a
+    // piece of the row never leaves a hole in them.
+    const juce::Rectangle<int> strip (0, 0, juce::jmin (220, width), height);
 
     if (selected)
     {

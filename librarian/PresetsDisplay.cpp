@@ -164,9 +164,10 @@ void PresetsDisplay::paintRowBackground (juce::Graphics& g, int, int width, int 
 
     if (selected)
     {
-        const auto clip = g.getClipBounds();
+        // Placed on the row, not on the area being repainted, so a partial
+        // repaint draws the same mark.
         g.setColour (juce::Colours::lightyellow.withAlpha (0.15f));
-        g.fillRect (clip.withWidth (juce::jmin (299, clip.getWidth())));
+        g.fillRect (0, 0, juce::jmin (299, width), height);
     }
 }
 

@@ -231,3 +231,46 @@ TEST_F (LibrarianPage, SavingWithNothingToSaveSaysSoAndAsksForNoFile)
     EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't get hardware content");
     EXPECT_EQ (alerts.getAlerts()[0].message, "Please try check your MIDI connection and try again");
 }
+
+TEST_F (LibrarianPage, ASelectedRowIsMarkedTheSameWhateverPartOfItIsRepainted)
+{
+    build();
+
+    struct Case { const char* what; juce::TableListBoxModel& model; int width; };
+    const Case cases[] = {
+        { "bank",         *page->hardwareBank,   224 },
+        { "preset table", *page->presetsDisplay, 305 },
+    };
+    const int height = 20;
+
+    for (const auto& c : cases)
+    {
+        auto paintRow = [&] (juce::Rectangle<int> clip)
+        {
+            juce::Image image (juce::Image::ARGB, c.width, height, true);
+            juce::Graphics g (image);
+            g.reduceClipRegion (clip);
+            c.model.paintRowBackground (g, 0, c.width, height, true);
+            return image;
+        };
+
+        const auto whole = paintRow ({ 0, 0, c.width, height });
+        EXPECT_NE (whole.getPixelAt (10, 10).getAlpha(), 0) << c.what << ": the selection is marked";
+
+        // Pieces such as a caret, a scroll bar or a drop mark repaint.
+        for (const auto piece : { juce::Rectangle<int> (c.width - 40, 0, 25, height), juce::Rectangle<int> (150, 5, 100, 10),
+                                  juce::Rectangle<int> (5, 0, 30, height) })
+        {
+            const auto part = paintRow (piece);
+            for (int y = piece.getY(); y < piece.getBottom(); ++y)
+                for (int x = piece.getX(); x < piece.getRight(); ++x)
+                {
+                    // Edges of the grid lines may round one step apart.
+                    const auto a = part.getPixelAt (x, y), b = whole.getPixelAt (x, y);
+                    ASSERT_LE (std::abs ((int) a.getAlpha() - (int) b.getAlpha()), 2)
+                        << c.what << " at " << x << "," << y << " repainting " << piece.toString();
+                    ASSERT_LE (std::abs ((int) a.getRed() - (int) b.getRed()), 2) << c.what << " at " << x << "," << y;
+                }
+        }
+    }
+}
