@@ -88,5 +88,23 @@ void NameCellEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
 
 void NameCellEditor::textEditorFocusLost (juce::TextEditor&)
 {
+    // The editor tells of a loss through a posted message, which may arrive
+    // after the focus came back.
+    if (nameEditor.hasKeyboardFocus (true))
+        return;
+
+    // A window that hands the focus back to itself or to the cell's label
+    // is not the user moving on: a closing pop-up menu (the one whose
+    // "Rename" opened this editor) has the window do that a moment later. The
+    // edit stays open, and takes the focus again when the window has it.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (nameEditor.lastLoss == focusChangedDirectly && isShowing()
+        && (focused == nullptr || focused == getTopLevelComponent() || isParentOf (focused)))
+    {
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+            nameEditor.grabKeyboardFocus();
+        return;
+    }
+
     stopEditing();
 }

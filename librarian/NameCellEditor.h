@@ -40,9 +40,21 @@ public:
     /** The librarian's list text colour. */
     static inline const juce::Colour textColour { 200, 150, 50 };
 
+    /** The cell's editor; it remembers why it last lost the focus. */
+    struct Editor : juce::TextEditor
+    {
+        void focusLost (FocusChangeType cause) override
+        {
+            lastLoss = cause;
+            juce::TextEditor::focusLost (cause);
+        }
+
+        FocusChangeType lastLoss = focusChangedDirectly;
+    };
+
     juce::Font cellFont;
     juce::Label nameLabel;
-    juce::TextEditor nameEditor;
+    Editor nameEditor;
 
 protected:
     /** The librarian whose preset selectors list these names; null for a

@@ -285,10 +285,19 @@ void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell)
         switch (choice)
         {
             case 1:
-                if (auto* category = dynamic_cast<CategoryColumnCustomComponent*> (cellNow))
-                    category->categoryBox.showPopup();
-                else if (auto* name = dynamic_cast<ValueCustomComponent*> (cellNow))
-                    self.enterEditing (name);
+                // The menu hands the focus back as it goes; the editor or the
+                // drop-down opens once that is done, so it keeps it.
+                juce::MessageManager::callAsync ([safe, row, columnId]
+                {
+                    if (safe == nullptr)
+                        return;
+
+                    auto* cellThen = safe->table.getCellComponent (columnId, row);
+                    if (auto* category = dynamic_cast<CategoryColumnCustomComponent*> (cellThen))
+                        category->categoryBox.showPopup();
+                    else if (auto* name = dynamic_cast<ValueCustomComponent*> (cellThen))
+                        safe->enterEditing (name);
+                });
                 break;
             case 2: self.copySelection(); break;
             case 3: self.pastePresets(); break;

@@ -8,10 +8,16 @@ bool RenameGesture::offer (const juce::MouseEvent& event, juce::Component& cell,
         menu.addItem (1, "Rename");
         juce::Component::SafePointer<juce::Component> target (&cell);
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&cell),
-                            [target, rename = std::move (rename)] (int chosen)
+                            [target, rename = std::move (rename)] (int chosen) mutable
                             {
-                                if (chosen == 1 && target != nullptr)
-                                    rename();
+                                // The menu hands the focus back as it goes; the
+                                // editor opens once that is done, so it keeps it.
+                                if (chosen == 1)
+                                    juce::MessageManager::callAsync ([target, rename = std::move (rename)]
+                                    {
+                                        if (target != nullptr)
+                                            rename();
+                                    });
                             });
         return true;
     }

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "librarian/NameCellEditor.h"
+#include "tests/TestSupport.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+    struct TestCell : NameCellEditor
+    {
+        PanelLibrarian* getLibrarian() const override     { return nullptr; }
+        void rename (const juce::String& typed) override  { renamed.add (typed); }
+        void cancelEditing() override                     { stopEditing(); }
+
+        juce::StringArray renamed;
+    };
+
+    /** A window holding a cell and a text box beside it, as the librarian's
+        tables sit beside its search field. */
+    struct CellWindow : juce::Component
+    {
+        CellWindow()
+        {
+            setWantsKeyboardFocus (true);
+            addAndMakeVisible (cell);
+            addAndMakeVisible (elsewhere);
+            cell.nameLabel.setText ("Old Name", juce::dontSendNotification);
+            cell.setBounds (10, 10, 200, 20);
+            elsewhere.setBounds (10, 40, 200, 20);
+            setBounds (100, 100, 240, 80);
+        }
+
+        TestCell cell;
+        juce::TextEditor elsewhere;
+    };
+
+    bool runUntil (std::function<bool()> condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return true;
+    }
+
+    int ignoreXError (Display*, XErrorEvent*)   { return 0; }
+}
+
+TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhenTheUserMovesOn)
+{
+    if (std::getenv ("SORVANTA_ON_SCREEN") == nullptr || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "run under an X server by NameCell.FocusOnARealScreen";
+
+    XSetErrorHandler (ignoreXError);
+    CellWindow window;
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (runUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
+        << "the window never got the keyboard";
+
+    auto& cell = window.cell;
+    cell.startEditing();
+    ASSERT_TRUE (runUntil ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
+
+    // What a closing pop-up menu leads to: the window hands the focus to
+    // itself, as it does to what held it before the menu.
+    window.grabKeyboardFocus();
+    runUntil ([] { return false; }, 300);
+    EXPECT_TRUE (cell.isEditing()) << "the rename closed when the window took the focus back";
+    EXPECT_TRUE (cell.nameEditor.hasKeyboardFocus (false)) << "the typing would go elsewhere";
+
+    // The user types and commits.
+    cell.nameEditor.setText ("New Name");
+    cell.textEditorReturnKeyPressed (cell.nameEditor);
+    EXPECT_EQ (cell.renamed, juce::StringArray ("New Name"));
+    EXPECT_FALSE (cell.isEditing());
+
+    // A second rename, left for the text box beside it: the edit ends
+    // without renaming, and the box keeps the focus.
+    cell.startEditing();
+    ASSERT_TRUE (runUntil ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
+    window.elsewhere.grabKeyboardFocus();
+    EXPECT_TRUE (runUntil ([&] { return ! cell.isEditing(); }, 2000)) << "the edit stayed open";
+    runUntil ([] { return false; }, 1200);
+    EXPECT_TRUE (window.elsewhere.hasKeyboardFocus (false)) << "the cell took the focus back from the text box";
+    EXPECT_EQ (cell.renamed.size(), 1);
+
+    window.removeFromDesktop();
+}
+
+TEST (NameCell, FocusOnARealScreen)
+{
+    ScopedXServer xServer;
+    ASSERT_TRUE (xServer.getDisplay().isNotEmpty()) << "Xvfb could not be started";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = runProgram ({ self, "--gtest_filter=NameCellOnScreen.*" },
+                                 { { "DISPLAY", xServer.getDisplay() }, { "SORVANTA_ON_SCREEN", juce::String ("1") } }, 60000);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+}
