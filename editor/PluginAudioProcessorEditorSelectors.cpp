@@ -272,11 +272,24 @@ void PluginAudioProcessorEditor::savePreset()
         page.presetsDisplay->reload();
 }
 
+namespace
+{
+    /** Where the last "save as" saved, for the whole process (message thread
+        only). Kept here rather than as the process's working directory,
+        which a plug-in shares with its host. */
+    juce::File& lastSaveAsFolder()
+    {
+        static juce::File folder;
+        return folder;
+    }
+}
+
 void PluginAudioProcessorEditor::savePresetAs()
 {
     // The next "save as" starts where the last one saved, while that lies in the library.
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto start = cwd.getFullPathName().startsWith (processor.libraryFolder.getFullPathName()) ? cwd : processor.libraryFolder;
+    const auto last = lastSaveAsFolder();
+    const auto start = last != juce::File() && last.getFullPathName().startsWith (processor.libraryFolder.getFullPathName())
+                           ? last : processor.libraryFolder;
 
     LibraryDialogs::askForFileToSave ("Save preset as ", start.getChildFile ("new_preset"), "*.syx",
                                       [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::File& chosen)
@@ -299,7 +312,7 @@ void PluginAudioProcessorEditor::savePresetAs (const juce::File& chosen)
     if (chosen == juce::File())
         return finish();
 
-    chosen.getParentDirectory().setAsCurrentWorkingDirectory();
+    lastSaveAsFolder() = chosen.getParentDirectory();
 
     // "My Lead" and "My Lead.syx" both give My Lead.syx; a dot in the name stays.
     const bool hasExtension = chosen.hasFileExtension ("syx");

@@ -213,6 +213,7 @@ TEST_F (LibraryOnPage, SavingWithABankSlotActiveStoresThatSlotAndLeavesAutoSendA
 
 TEST_F (LibraryOnPage, SaveAsWritesTheFileItsNameGivesAndLoadsIt)
 {
+    const auto workingDirectoryBefore = juce::File::getCurrentWorkingDirectory();
     inLibrary ("Test").createDirectory();
     struct Case { const char* chosen; const char* file; const char* presetName; };
     const Case cases[] = {
@@ -237,8 +238,10 @@ TEST_F (LibraryOnPage, SaveAsWritesTheFileItsNameGivesAndLoadsIt)
         EXPECT_EQ (currentName(), c.presetName);
         EXPECT_NEAR (theSound(), 0.3f, 0.001f) << "the sound saved is the current one";
         EXPECT_EQ (countReceived (editBufferSend), 1);
-        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), inLibrary ("Test"));
     }
+
+    // The process's working directory, which a plug-in shares with its host, stays where it was.
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingDirectoryBefore);
 
     EXPECT_EQ (libraryDialogs.asked.back().text, inLibrary ("Test/new_preset").getFullPathName() + "|*.syx")
         << "the next save as starts where the last one saved";
