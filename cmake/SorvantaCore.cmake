@@ -36,6 +36,7 @@ add_library(SorvantaCore STATIC
     model/PluginFactory.cpp
     model/PreferenceTable.cpp
     model/PresetFile.cpp
+    model/RegularFileReader.cpp
     model/SysexReader.cpp
     model/SystemMidiProvider.cpp
     model/ZelkInterprocessConnection.cpp

@@ -3,16 +3,11 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
+#include "tests/HostileFiles.h"
 #include "tests/TestSupport.h"
 
-#include <fcntl.h>
 #include <functional>
-#include <future>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -27,24 +22,6 @@ namespace
         r.fillMemoryFromPreset();
         return r;
     }
-
-    /** Makes the calling thread's file accesses those of an ordinary user, so
-        that a file without read permission is unreadable even to root. */
-    struct ScopedOrdinaryFileAccess
-    {
-        explicit ScopedOrdinaryFileAccess (bool wanted)
-            : active (wanted && ::geteuid() == 0)
-        {
-            if (active)
-                ::setfsuid (65534);
-        }
-        ~ScopedOrdinaryFileAccess()
-        {
-            if (active)
-                ::setfsuid (0);
-        }
-        const bool active;
-    };
 
     /** Everything a user might hand us as a preset file that is not one. */
     struct BadFile
@@ -76,10 +53,8 @@ namespace
 
         const auto dangling = folder.getChildFile ("dangling.syx");
         folder.getChildFile ("nowhere.syx").createSymbolicLink (dangling, true);
-        const auto zero = folder.getChildFile ("zero.syx");
-        juce::File ("/dev/zero").createSymbolicLink (zero, true);
-        const auto pipe = folder.getChildFile ("x.syx");
-        ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644);
+        const auto zero = HostileFiles::makeLinkToDevZero (folder.getChildFile ("zero.syx"));
+        const auto pipe = HostileFiles::makePipe (folder.getChildFile ("x.syx"));
         const auto aFolder = folder.getChildFile ("folder.syx");
         aFolder.createDirectory();
         const auto locked = withBytes ("locked.syx", good);
@@ -106,43 +81,12 @@ namespace
         };
     }
 
-    /** Runs the read on a thread of its own, as an ordinary user where asked;
-        false when it has not returned within five seconds. A read stuck on a
-        pipe is then let go by opening the pipe for writing. */
     bool returnsInTime (const BadFile& bad, std::function<void()> read)
     {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-        std::thread reader ([done, read = std::move (read), ordinary = bad.unreadableByPermission]
-        {
-            const ScopedOrdinaryFileAccess access (ordinary);
-            read();
-            done->set_value();
-        });
-
-        if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
-        {
-            reader.join();
-            return true;
-        }
-
-        const int writer = ::open (bad.file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close (writer);
-
-        if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
-            reader.join();
-        else
-            reader.detach();   // reading without end: nothing more to do
-        return false;
+        return HostileFiles::returnsInTime (bad.file, std::move (read), bad.unreadableByPermission);
     }
 
-    long peakMemoryKilobytes()
-    {
-        rusage usage {};
-        ::getrusage (RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
-    }
+    using HostileFiles::peakMemoryKilobytes;
 
     struct TempFolder
     {
