@@ -4,6 +4,7 @@
 #include "librarian/PresetShareMail.h"
 #include "librarian/SharedPresetName.h"
 #include "model/Alerts.h"
+#include "model/PresetFile.h"
 
 class PresetSharer::Worker : public juce::Thread
 {
@@ -45,10 +46,10 @@ private:
             const auto& preset = presets.getReference (i);
             const auto copy = copyFolder.getChildFile (SharedPresetName::forFile (preset, sharedOn));
 
-            if (! makeCopy (preset, copy))
+            if (const auto problem = makeCopy (preset, copy); problem != Problem::none)
             {
                 copy.deleteFile();
-                fail (i, Problem::notCopied);
+                fail (i, problem);
                 continue;
             }
 
@@ -84,11 +85,27 @@ private:
         tell ([] (Report& r) { r.finished = true; });
     }
 
-    static bool makeCopy (const juce::File& preset, const juce::File& copy)
+    /** Copies through the preset file reader: a pipe under a preset's name
+        would hang the copy and a link to a device would fill the disk. */
+    static Problem makeCopy (const juce::File& preset, const juce::File& copy)
     {
-        return preset.existsAsFile()
-            && preset.copyFileTo (copy)
-            && copy.getSize() == preset.getSize();
+        const auto read = PresetFile::read (preset);
+        switch (read.problem)
+        {
+            case PresetFile::Problem::none:
+                break;
+            case PresetFile::Problem::missing:
+            case PresetFile::Problem::unreadable:
+                return Problem::notCopied;
+            case PresetFile::Problem::notARegularFile:
+            case PresetFile::Problem::wrongSize:
+            case PresetFile::Problem::notAPreset:
+                return Problem::notAPreset;
+        }
+
+        const bool copied = copy.replaceWithData (read.bytes.getData(), read.bytes.getSize())
+                         && copy.getSize() == (juce::int64) read.bytes.getSize();
+        return copied ? Problem::none : Problem::notCopied;
     }
 
     void fail (int index, Problem problem, int status = 0)
@@ -216,7 +233,9 @@ juce::String PresetSharer::describe (const Failure& failure) const
 {
     switch (failure.problem)
     {
+        case Problem::none:        break;
         case Problem::notCopied:   return "the preset file could not be read";
+        case Problem::notAPreset:  return "it is not a preset file";
         case Problem::refused:     return "the service answered with error " + juce::String (failure.status);
         case Problem::unreachable: return "the service could not be reached";
         case Problem::timedOut:    return "the service did not answer within " + juce::String (timeoutSeconds)

@@ -52,7 +52,7 @@ public:
     void resized() override;
 
 private:
-    enum class Problem { notCopied, refused, unreachable, timedOut, notTried };
+    enum class Problem { none, notCopied, notAPreset, refused, unreachable, timedOut, notTried };
 
     struct Failure
     {

@@ -5,6 +5,7 @@
 #include "librarian/PresetSharer.h"
 #include "librarian/PresetSharingService.h"
 #include "librarian/SharedPresetName.h"
+#include "tests/HostileFiles.h"
 #include "tests/TestSupport.h"
 #include "tests/sharing/LocalSharingService.h"
 
@@ -78,6 +79,8 @@ namespace
         for (size_t i = 0; i < bytes.getSize(); ++i)
             data[i] = (juce::uint8) random.nextInt (128);
         data[0] = 0xF0;
+        data[1] = 0x04;   // the instrument's own message
+        data[2] = 0x08;
         data[380] = 0xF7;
         return bytes;
     }
@@ -365,6 +368,34 @@ TEST_F (SharingPresets, APresetThatCannotBeCopiedIsReportedNotUploaded)
         EXPECT_EQ (message.contains ("Kept"), c.blockTemporaryFolder) << message;
         EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
     }
+}
+
+TEST_F (SharingPresets, WhatIsNotAPresetFileIsReportedNotUploadedAndNeverHangsTheShare)
+{
+    startService();
+    const auto pipe = HostileFiles::makePipe (presetFolder.getChildFile ("Pipe.syx"));
+    const auto text = presetFolder.getChildFile ("Notes.syx");
+    text.replaceWithText ("not a preset");
+    const auto foreign = makePreset ("Foreign.syx", 3);
+    foreign.replaceWithData ("\xF0\x41\x10", 3);   // another maker's message start, and short
+    const auto good = makePreset ("Good.syx", 1);
+
+    ASSERT_TRUE (sharer->share ({ pipe, text, foreign, good }));
+    const bool ended = waitFor ([this] { return ! sharer->isSharing(); }, 10000);
+    if (! ended)
+        HostileFiles::releaseReaderOf (pipe);   // the copy waits for a writer to the pipe
+    ASSERT_TRUE (ended) << "a pipe named like a preset hung the share";
+
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    const auto message = alerts.getAlerts()[0].message;
+    for (const char* name : { "Pipe", "Notes", "Foreign" })
+        EXPECT_TRUE (message.contains (juce::String (name) + ": it is not a preset file")) << message;
+    EXPECT_FALSE (message.contains ("Good")) << message;
+
+    const auto date = todaysText();
+    EXPECT_EQ (service->getStoredNames(), juce::StringArray ("Good-" + date + ".syx"));
+    EXPECT_TRUE (mails.links.empty()) << "the mail would leave out presets the user chose";
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
 }
 
 TEST_F (SharingPresets, TheWindowStaysResponsiveDuringASlowUpload)
