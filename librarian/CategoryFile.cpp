@@ -1,6 +1,9 @@
 #include "librarian/CategoryFile.h"
 
 #include "model/AtomicFileWriter.h"
+#include "model/RegularFileReader.h"
+
+#include <cstring>
 
 namespace
 {
@@ -12,24 +15,110 @@ namespace
     // added after reading and taken off again for writing.
     const juce::String digitTagPrefix { "category-" };
 
-    juce::String withPrefixedDigitTags (juce::String text)
+    /** Adds the prefix to every tag that starts with a digit, in one pass
+        (JUCE's String::replace searches from the start for every match,
+        which takes minutes on a large file). Only markup is touched: text in
+        comments, CDATA sections, declarations and attribute values keeps its
+        "<1" as it is. */
+    juce::String withPrefixedDigitTags (const juce::String& text)
     {
-        for (char digit = '0'; digit <= '9'; ++digit)
-            text = text.replace (juce::String ("<") + digit, "<" + digitTagPrefix + digit)
-                       .replace (juce::String ("</") + digit, "</" + digitTagPrefix + digit);
-        return text;
+        juce::MemoryOutputStream out;
+        const char* p = text.toRawUTF8();
+
+        const auto copyThrough = [&] (const char* end)
+        {
+            const auto* found = std::strstr (p, end);
+            const auto* stop = found != nullptr ? found + std::strlen (end) : p + std::strlen (p);
+            out.write (p, (size_t) (stop - p));
+            p = stop;
+        };
+
+        while (*p != 0)
+        {
+            if (*p != '<')
+            {
+                out.writeByte (*p++);
+                continue;
+            }
+
+            if (std::strncmp (p, "<!--", 4) == 0)           { copyThrough ("-->"); continue; }
+            if (std::strncmp (p, "<![CDATA[", 9) == 0)      { copyThrough ("]]>"); continue; }
+            if (p[1] == '?')                                { copyThrough ("?>");  continue; }
+
+            if (p[1] == '!')
+            {
+                // A declaration, with any bracketed part inside it.
+                int depth = 0;
+                do
+                {
+                    depth += *p == '<' ? 1 : (*p == '>' ? -1 : 0);
+                    out.writeByte (*p++);
+                }
+                while (*p != 0 && depth > 0);
+                continue;
+            }
+
+            // A tag, up to its '>', with its quoted attribute values.
+            out.writeByte (*p++);
+            if (*p == '/')
+                out.writeByte (*p++);
+            if (*p >= '0' && *p <= '9')
+                out << digitTagPrefix;
+
+            while (*p != 0 && *p != '>')
+            {
+                const char c = *p;
+                if (c == '"' || c == '\'')
+                {
+                    out.writeByte (*p++);
+                    const auto* close = std::strchr (p, c);
+                    const auto* stop = close != nullptr ? close + 1 : p + std::strlen (p);
+                    out.write (p, (size_t) (stop - p));
+                    p = stop;
+                    continue;
+                }
+                out.writeByte (*p++);
+            }
+        }
+
+        return out.toUTF8();
     }
 
+    /** Takes the prefix off again; in what JUCE writes, a '<' is markup
+        everywhere (text and values have it escaped). */
     juce::String withDigitTags (const juce::String& text)
     {
-        return text.replace ("<" + digitTagPrefix, "<").replace ("</" + digitTagPrefix, "</");
+        const auto prefix = digitTagPrefix.toRawUTF8();
+        const auto prefixLength = std::strlen (prefix);
+
+        juce::MemoryOutputStream out;
+        for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        {
+            out.writeByte (*p);
+            if (*p != '<')
+                continue;
+            if (p[1] == '/')
+                out.writeByte (*++p);
+            if (std::strncmp (p + 1, prefix, prefixLength) == 0)
+                p += prefixLength;
+        }
+        return out.toUTF8();
     }
+
+    // The file holds a few kilobytes of names; anything larger is not it.
+    constexpr size_t maximumFileSize = 1024 * 1024;
 
     std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     {
-        if (! file.existsAsFile())
+        // Only a regular file: a pipe under its name would hang the page, a
+        // link to a device would be read without end.
+        const auto read = RegularFileReader::read (file, maximumFileSize);
+        if (! read.isOk())
             return {};
-        return juce::XmlDocument::parse (withPrefixedDigitTags (file.loadFileAsString()));
+
+        // Decoded as JUCE reads any text file (byte-order marks, UTF-8).
+        juce::MemoryInputStream in (read.bytes, false);
+        return juce::XmlDocument::parse (withPrefixedDigitTags (in.readEntireStreamAsString()));
     }
 }
 
@@ -52,14 +141,29 @@ bool CategoryFile::reload()
     return root != nullptr;
 }
 
+// Text between the categories (a stray word, a CDATA section) is kept in the
+// document but is no category.
+
 int CategoryFile::getNumCategories() const noexcept
 {
-    return root != nullptr ? root->getNumChildElements() : 0;
+    if (root == nullptr)
+        return 0;
+
+    int count = 0;
+    for (auto* e : root->getChildIterator())
+        count += e->isTextElement() ? 0 : 1;
+    return count;
 }
 
 juce::XmlElement* CategoryFile::element (int position) const
 {
-    return root != nullptr && position >= 0 ? root->getChildElement (position) : nullptr;
+    if (root == nullptr || position < 0)
+        return nullptr;
+
+    for (auto* e : root->getChildIterator())
+        if (! e->isTextElement() && position-- == 0)
+            return e;
+    return nullptr;
 }
 
 juce::String CategoryFile::getName (int number) const

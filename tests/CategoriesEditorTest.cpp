@@ -2,10 +2,13 @@
 #include <BinaryData.h>
 
 #include "librarian/CategoriesEditor.h"
+#include "tests/HostileFiles.h"
 #include "tests/LibraryTestSupport.h"
 #include "tests/TestSupport.h"
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace
@@ -261,4 +264,57 @@ TEST_F (CategoryFolder, DraggedRowsAreDescribedByTheirCategoryNumbersFromOne)
     EXPECT_EQ (editor.getDragSourceDescription (rows).toString(),
                "CategoriesEditor:1 CategoriesEditor:3 CategoriesEditor:4 CategoriesEditor:5");
     EXPECT_EQ (editor.getDragSourceDescription ({}).toString(), "");
+}
+
+TEST_F (CategoryFolder, OnlyARegularFileOfAtMostAMegabyteIsRead)
+{
+    // Well-formed category files of about the given size.
+    const auto categoriesOfSize = [this] (int bytes)
+    {
+        const juce::String element ("  <1 Name=\"Keys\"/>\r\n");
+        write (juce::String::repeatedString (element, bytes / element.length()));
+    };
+
+    struct Case { const char* what; std::function<void()> make; bool loaded; };
+    const Case cases[] = {
+        { "a pipe",                  [this] { HostileFiles::makePipe (file); },          false },
+        { "a link to /dev/zero",     [this] { HostileFiles::makeLinkToDevZero (file); }, false },
+        { "a file of 2 MB",          [&] { categoriesOfSize (2 * 1024 * 1024); },       false },
+        { "a file just under 1 MB",  [&] { categoriesOfSize (1000 * 1000); },           true },
+    };
+
+    const auto memoryBefore = HostileFiles::peakMemoryKilobytes();
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        c.make();
+
+        std::optional<CategoryFile> categories;
+        ASSERT_TRUE (HostileFiles::returnsInTime (file, [&] { categories.emplace (file); })) << c.what << " hangs the reader";
+        EXPECT_EQ (categories->isLoaded(), c.loaded) << c.what;
+    }
+    EXPECT_LT (HostileFiles::peakMemoryKilobytes() - memoryBefore, 64 * 1024);
+}
+
+TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
+{
+    // A hand-edited file: stray text, a comment and a CDATA section between
+    // the categories, and a name with an unescaped "<1" in it.
+    write ("  <1 Name=\"Keys\"/>stray words\r\n  <!-- <2 Name=\"Old\"/> -->\r\n  <![CDATA[<3>]]>\r\n"
+           "  <2 Name=\"Bass <1 more\"/>\r\n  <3 Name='Lead'></3>");
+
+    CategoryFile categories (file);
+    ASSERT_TRUE (categories.isLoaded());
+    EXPECT_EQ (categories.getNames().joinIntoString ("|"), "Keys|Bass <1 more|Lead");
+    EXPECT_EQ (categories.getTag (2), "3");
+
+    ASSERT_EQ (categories.rename (1, "Sub"), CategoryFile::RenameResult::renamed);
+    ASSERT_EQ (categories.rename (2, "Pad"), CategoryFile::RenameResult::renamed);
+
+    const CategoryFile reread (file);
+    EXPECT_EQ (reread.getNames().joinIntoString ("|"), "Keys|Sub|Pad");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("stray words")) << text;
+    EXPECT_TRUE (text.contains ("&lt;3&gt;")) << text;   // the CDATA's text, as JUCE writes text
+    EXPECT_FALSE (text.contains (juce::String ("category-"))) << text;
 }
