@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <atomic>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -46,8 +47,39 @@ namespace
         return "\"" + f.getFullPathName() + "\"";
     }
 
-    juce::Result writeTemporary (const juce::File& temporary, const void* data, size_t numBytes)
+   #if ! JUCE_WINDOWS
+    /** The permission bits of the file there now, if any: the replacement
+        keeps them, so a file the user made private stays private. */
+    std::optional<mode_t> permissionsOf (const juce::File& target)
     {
+        struct stat info {};
+        if (::stat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return std::nullopt;
+        return info.st_mode & 0777;
+    }
+
+    /** A rename lives in the folder's entries: until the folder is synced, a
+        power cut may bring back the old name, or neither. */
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (::fsync (fd) != 0 && errno == EINTR) {}
+        ::close (fd);
+    }
+   #endif
+
+    /** Writes and syncs the temporary, with the target's permissions when
+        it has any. */
+    juce::Result writeTemporary (const juce::File& temporary, const juce::File& target, const void* data, size_t numBytes)
+    {
+       #if ! JUCE_WINDOWS
+        const auto permissions = permissionsOf (target);
+       #else
+        juce::ignoreUnused (target);
+       #endif
+
         {
             juce::FileOutputStream out (temporary, 32768);
             if (out.failedToOpen())
@@ -56,6 +88,12 @@ namespace
 
             if (numBytes > 0)
                 out.write (data, numBytes);
+
+           #if ! JUCE_WINDOWS
+            // Set before the sync below, which then covers it too.
+            if (permissions)
+                ::chmod (temporary.getFullPathName().toRawUTF8(), *permissions);
+           #endif
 
             // flush() also syncs the file to disk, so after the rename a crash
             // of the machine cannot leave an empty target behind.
@@ -197,12 +235,14 @@ juce::Result AtomicFileWriter::replaceAll (const std::vector<Item>& items)
     for (const auto& item : items)
     {
         temporaries.push_back (newTemporaryFor (item.target));
-        if (const auto written = writeTemporary (temporaries.back(), item.data, item.numBytes); written.failed())
+        if (const auto written = writeTemporary (temporaries.back(), item.target, item.data, item.numBytes); written.failed())
         {
             removeTemporaries();
             return written;
         }
     }
+
+    auto result = juce::Result::ok();
 
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -211,11 +251,17 @@ juce::Result AtomicFileWriter::replaceAll (const std::vector<Item>& items)
             // The targets renamed so far keep their new content; the rest are untouched.
             temporaries.erase (temporaries.begin(), temporaries.begin() + (std::ptrdiff_t) i);
             removeTemporaries();
-            return renamed;
+            result = renamed;
+            break;
         }
     }
 
-    return juce::Result::ok();
+   #if ! JUCE_WINDOWS
+    for (const auto& folder : folders)
+        syncFolder (folder);
+   #endif
+
+    return result;
 }
 
 bool AtomicFileWriter::replaceWithData (const juce::File& target, const void* data, size_t numBytes)

@@ -10,7 +10,9 @@
     The bytes go to a hidden temporary file in the target's folder, named
     ".<target name>.<8 hex digits>.sorvanta-tmp", which is synced to disk and
     then renamed over the target in one step; the target is never deleted
-    first. On failure the temporary is removed and the target is untouched.
+    first. The folder is synced after the rename, so the new name survives a
+    power cut too, and a replaced file keeps its read and write permissions.
+    On failure the temporary is removed and the target is untouched.
 
     A temporary can only be left behind by a process that died while writing.
     Every write sweeps the folder it writes in and removes such leftovers,

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth
   php-cli
   fonts-dseg fonts-league-spartan
+  strace
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -362,4 +363,92 @@ TEST (AtomicFileWriter, WritesFilesWhoseNamesAreLongOrNotAscii)
         EXPECT_EQ (target.loadFileAsString(), "new") << name;
     }
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), (int) std::size (names));
+}
+
+TEST (AtomicFileWriter, AReplacedFileKeepsItsPermissions)
+{
+    TempFolder temp;
+    const auto mask = ::umask (0);
+    ::umask (mask);
+
+    struct Case { const char* what; std::optional<mode_t> before; mode_t after; };
+    const Case cases[] = {
+        { "a private file",      0600,         0600 },
+        { "a group-readable one", 0640,        0640 },
+        { "a read-only one",     0444,         0444 },
+        { "an executable one",   0755,         0755 },
+        { "a new file",          std::nullopt, (mode_t) (0666 & ~mask) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto target = temp.folder.getChildFile (juce::String (c.what) + ".syx");
+        if (c.before)
+        {
+            ASSERT_TRUE (target.replaceWithText ("old")) << c.what;
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), *c.before), 0) << c.what;
+        }
+
+        ASSERT_TRUE (AtomicFileWriter::replaceWithText (target, "new")) << c.what;
+
+        struct stat info {};
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0) << c.what;
+        EXPECT_EQ (info.st_mode & 0777, c.after) << c.what;
+        EXPECT_EQ (target.loadFileAsString(), "new") << c.what;
+    }
+}
+
+namespace
+{
+    /** The child: one write of "new" over the file given. */
+    const KillHarness::Action writeOnce ("atomic-write-once", [] (const juce::StringArray& args)
+    {
+        return AtomicFileWriter::replaceWithText (juce::File (args[0]), "new") ? 0 : 1;
+    });
+}
+
+TEST (AtomicFileWriter, TheFolderIsSyncedAfterTheRenameSoTheNewNameSurvivesAPowerCut)
+{
+    // What a power cut would undo cannot be seen from here; the system calls
+    // can: the temporary is synced, renamed, and then its folder is synced.
+    TempFolder temp, traceFolder;
+    const auto target = temp.folder.getChildFile ("Bass.syx");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const auto trace = traceFolder.folder.getChildFile ("trace.txt");
+
+    // LeakSanitizer cannot run under a tracer; the child's leaks are not the point here.
+    juce::StringArray command { "env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-y",
+                                "-e", "trace=rename,renameat,renameat2,fsync,fdatasync", "-o", trace.getFullPathName() };
+    command.addArray (KillHarness::commandLineRunningOnce ("atomic-write-once", { target.getFullPathName() }));
+
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        GTEST_SKIP() << "strace could not be started";
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60 * 1000));
+    if (! trace.existsAsFile() || trace.getSize() == 0)
+        GTEST_SKIP() << "strace cannot trace here: " << output;
+
+    ASSERT_EQ (target.loadFileAsString(), "new") << output;
+
+    juce::StringArray lines;
+    trace.readLines (lines);
+    const auto folderName = "<" + temp.folder.getFullPathName() + ">";
+
+    int rename = -1, fileSync = -1, folderSync = -1;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
+        if (line.contains ("rename") && line.contains ("\"" + target.getFullPathName() + "\""))
+            rename = i;
+        else if (rename < 0 && line.contains ("fsync(") && line.contains (".sorvanta-tmp>"))
+            fileSync = i;
+        else if (rename >= 0 && folderSync < 0 && line.contains ("fsync(") && line.contains (folderName))
+            folderSync = i;
+    }
+
+    const auto log = lines.joinIntoString ("\n");
+    ASSERT_GE (rename, 0) << log;
+    EXPECT_GE (fileSync, 0) << "the temporary was not synced before the rename\n" << log;
+    EXPECT_GT (folderSync, rename) << "the folder was not synced after the rename\n" << log;
 }

@@ -18,6 +18,7 @@ extern char** environ;
 namespace
 {
     constexpr const char* serverFlag = "--kill-harness-server";
+    constexpr const char* onceFlag = "--kill-harness-run-once";
 
     // The server's ends of its two pipes, at fixed numbers so they survive exec.
     constexpr int requestDescriptor = 198;
@@ -166,7 +167,8 @@ void KillHarness::signalReady()
 
 std::optional<int> KillHarness::runChildActionIfAsked (int argc, char** argv)
 {
-    if (argc < 3 || std::strcmp (argv[1], serverFlag) != 0)
+    const bool once = argc >= 3 && std::strcmp (argv[1], onceFlag) == 0;
+    if (argc < 3 || (! once && std::strcmp (argv[1], serverFlag) != 0))
         return std::nullopt;
 
     const auto found = registry().find (juce::String::fromUTF8 (argv[2]));
@@ -176,7 +178,21 @@ std::optional<int> KillHarness::runChildActionIfAsked (int argc, char** argv)
         return 125;
     }
 
-    return serve (found->second);
+    if (! once)
+        return serve (found->second);
+
+    juce::StringArray arguments;
+    for (int i = 3; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    return found->second (arguments);
+}
+
+juce::StringArray KillHarness::commandLineRunningOnce (const juce::String& action, const juce::StringArray& arguments)
+{
+    juce::StringArray words { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                              onceFlag, action };
+    words.addArray (arguments);
+    return words;
 }
 
 std::chrono::microseconds KillHarness::randomDelay (juce::Random& random, std::chrono::microseconds maximum)

@@ -83,8 +83,14 @@ public:
     static std::chrono::microseconds randomDelay (juce::Random& random, std::chrono::microseconds maximum);
 
     /** Called first by main(): when this process was started by a harness,
-        serves it and gives the exit code; otherwise nothing. */
+        serves it and gives the exit code; when started by the command line
+        below, runs that action once; otherwise nothing. */
     static std::optional<int> runChildActionIfAsked (int argc, char** argv);
+
+    /** The command line that runs a registered action once, to its end, in a
+        fresh process of this test binary (no kill, no server): for running
+        it under another program, such as strace. */
+    static juce::StringArray commandLineRunningOnce (const juce::String& action, const juce::StringArray& arguments);
 
 private:
     pid_t server = -1;
