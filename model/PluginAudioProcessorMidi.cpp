@@ -129,7 +129,9 @@ void PluginAudioProcessor::sendValueToSteppedMSB (int controller, float value, i
 
 int PluginAudioProcessor::getInstrumentChannel() const
 {
-    return juce::jlimit (1, 16, properties->getValue ("MIDI_CH_IN").getIntValue() + 1);
+    // Limited before adding: a hand-edited setting may hold any number.
+    const auto stored = properties->getValue ("MIDI_CH_IN").getLargeIntValue();
+    return (int) juce::jlimit<juce::int64> (0, 15, stored) + 1;
 }
 
 void PluginAudioProcessor::saveSettingsSoon()

@@ -317,13 +317,16 @@ TEST_F (MidiLinkOutput, ControllersGoOutOnTheChannelOfTheSettings)
 {
     struct Case { std::optional<const char*> channelSetting; const char* expected; };
     const Case cases[] = {
-        { std::nullopt, "B0 59 7F" },   // key missing
-        { "",           "B0 59 7F" },
-        { "0",          "B0 59 7F" },
-        { "9",          "B9 59 7F" },
-        { "15",         "BF 59 7F" },
-        { "20",         "BF 59 7F" },
-        { "-4",         "B0 59 7F" },
+        { std::nullopt,   "B0 59 7F" },   // key missing
+        { "",             "B0 59 7F" },
+        { "0",            "B0 59 7F" },
+        { "9",            "B9 59 7F" },
+        { "15",           "BF 59 7F" },
+        { "20",           "BF 59 7F" },
+        { "-4",           "B0 59 7F" },
+        { "2147483647",   "BF 59 7F" },   // hand-edited: no overflow on the way
+        { "99999999999",  "BF 59 7F" },
+        { "-2147483648",  "B0 59 7F" },
     };
 
     // One model throughout: the setting is read again for every message.
