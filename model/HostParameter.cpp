@@ -3,6 +3,44 @@
 
 #include <cmath>
 
+namespace
+{
+    /** JUCE's number reader adds up an exponent's digits in an int, which
+        overflows past nine digits (undefined behaviour; in practice
+        "0.5e-4294967296" reads as 0.5). An exponent of more than eight
+        significant digits is beyond any float either way, so its digits are
+        read as 99999999, which gives the same zero or infinity. */
+    juce::String withBoundedExponent (const juce::String& text)
+    {
+        constexpr int maximumDigits = 8;
+        juce::String result;
+        auto p = text.getCharPointer();
+
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            result += juce::String::charToString (c);
+
+            if (c != 'e' && c != 'E')
+                continue;
+
+            if (*p == '+' || *p == '-')
+                result += juce::String::charToString (p.getAndAdvance());
+
+            while (*p == '0')
+                result += juce::String::charToString (p.getAndAdvance());
+
+            juce::String digits;
+            while (p.isDigit())
+                digits += juce::String::charToString (p.getAndAdvance());
+
+            result += digits.length() > maximumDigits ? juce::String::repeatedString ("9", maximumDigits) : digits;
+        }
+
+        return result;
+    }
+}
+
 HostParameter::HostParameter (PluginAudioProcessor& m, int i) : model (m), index (i) {}
 
 float HostParameter::getValue() const
@@ -53,6 +91,6 @@ float HostParameter::getValueForText (const juce::String& text) const
     }
 
     // "nan" reads like any other text that is no number; "inf" saturates.
-    const auto value = text.getFloatValue();
+    const auto value = withBoundedExponent (text).getFloatValue();
     return std::isnan (value) ? 0.0f : juce::jlimit (0.0f, 1.0f, value);
 }

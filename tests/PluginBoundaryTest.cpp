@@ -225,7 +225,11 @@ TEST_F (PluginBoundary, TextsForHostValuesThatAreNoNumbersOrHugeAreDefined)
             << c.parameter << " at " << c.value;
 
     struct TextCase { const char* text; float value; };
-    const TextCase texts[] = { { "0.5", 0.5f }, { "nan", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "1e10", 1.0f } };
+    const TextCase texts[] = {
+        { "0.5", 0.5f }, { "nan", 0.0f }, { "inf", 1.0f }, { "-inf", 0.0f }, { "1e10", 1.0f },
+        // Exponents longer than an int holds: as small or as large as they look.
+        { "0.5e-4294967296", 0.0f }, { "5e-4577777777", 0.0f }, { "0.5e+4294967296", 1.0f },
+        { "0.5e0000000000000", 0.5f }, { "0.25e-000000000000000001", 0.025f } };
     for (const auto& t : texts)
         EXPECT_EQ (hostParameters[16]->getValueForText (t.text), t.value) << t.text;
 }
