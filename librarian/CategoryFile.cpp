@@ -15,12 +15,16 @@ namespace
     // added after reading and taken off again for writing.
     const juce::String digitTagPrefix { "category-" };
 
-    /** Adds the prefix to every tag that starts with a digit, in one pass
-        (JUCE's String::replace searches from the start for every match,
-        which takes minutes on a large file). Only markup is touched: text in
-        comments, CDATA sections, declarations and attribute values keeps its
-        "<1" as it is. */
-    juce::String withPrefixedDigitTags (const juce::String& text)
+    /** The file's text as JUCE's reader can take it, in one pass (JUCE's
+        String::replace searches from the start for every match, which takes
+        minutes on a large file):
+        - the prefix goes before every tag that starts with a digit; text in
+          comments, CDATA sections, declarations and attribute values keeps
+          its "<1" as it is;
+        - processing instructions are left out: JUCE's reader loops for ever
+          on one followed by text inside an element ("<R><?x?>y"), and a
+          rewrite of the file would drop them anyway. */
+    juce::String forJucesReader (const juce::String& text)
     {
         juce::MemoryOutputStream out;
         const char* p = text.toRawUTF8();
@@ -43,7 +47,13 @@ namespace
 
             if (std::strncmp (p, "<!--", 4) == 0)           { copyThrough ("-->"); continue; }
             if (std::strncmp (p, "<![CDATA[", 9) == 0)      { copyThrough ("]]>"); continue; }
-            if (p[1] == '?')                                { copyThrough ("?>");  continue; }
+
+            if (p[1] == '?')
+            {
+                const auto* end = std::strstr (p, "?>");
+                p = end != nullptr ? end + 2 : p + std::strlen (p);
+                continue;
+            }
 
             if (p[1] == '!')
             {
@@ -118,7 +128,7 @@ namespace
 
         // Decoded as JUCE reads any text file (byte-order marks, UTF-8).
         juce::MemoryInputStream in (read.bytes, false);
-        return juce::XmlDocument::parse (withPrefixedDigitTags (in.readEntireStreamAsString()));
+        return juce::XmlDocument::parse (forJucesReader (in.readEntireStreamAsString()));
     }
 }
 

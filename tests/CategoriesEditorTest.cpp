@@ -318,3 +318,14 @@ TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
     EXPECT_TRUE (text.contains ("&lt;3&gt;")) << text;   // the CDATA's text, as JUCE writes text
     EXPECT_FALSE (text.contains (juce::String ("category-"))) << text;
 }
+
+TEST_F (CategoryFolder, ProcessingInstructionsAreLeftOutAndNeverHangTheReader)
+{
+    // JUCE's reader loops for ever on an instruction followed by text inside
+    // an element; found by fuzzing.
+    write ("  <?editor keep-open?>stray\r\n  <1 Name=\"Keys\"/>\r\n  <2 Name=\"Bass\"><?x?>text</2>");
+
+    std::optional<CategoryFile> categories;
+    ASSERT_TRUE (HostileFiles::returnsInTime (file, [&] { categories.emplace (file); })) << "the reader hangs";
+    EXPECT_EQ (categories->getNames().joinIntoString ("|"), "Keys|Bass");
+}
