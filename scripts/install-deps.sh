@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the tools need on Debian 12.
 # Safe to run again: apt-get only installs what is missing.
+#   scripts/install-deps.sh          the build and the tests
+#   scripts/install-deps.sh fuzz     and clang with libFuzzer (for scripts/run-fuzz.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,10 @@ PACKAGES=(
   fonts-dseg fonts-league-spartan
   strace
 )
+
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
