@@ -15,19 +15,40 @@ namespace
     // added after reading and taken off again for writing.
     const juce::String digitTagPrefix { "category-" };
 
+    /** The text without processing instructions. JUCE's reader loops for
+        ever on one followed by text inside an element ("<R><?x?>y"), and a
+        rewrite of the file would drop them anyway. They go wherever they
+        are, in comments and quoted values too: in a malformed file JUCE's
+        reader and ours may disagree on where a tag, value or comment ends.
+        Nothing left behind joins into a new one ("<<?a?>?b?>" goes whole). */
+    std::string withoutProcessingInstructions (const char* text)
+    {
+        std::string out;
+        for (const char* p = text; *p != 0;)
+        {
+            if (*p == '?' && ! out.empty() && out.back() == '<')
+            {
+                out.pop_back();
+                const auto* end = std::strstr (p + 1, "?>");
+                p = end != nullptr ? end + 2 : p + std::strlen (p);
+                continue;
+            }
+            out.push_back (*p++);
+        }
+        return out;
+    }
+
     /** The file's text as JUCE's reader can take it, in one pass (JUCE's
         String::replace searches from the start for every match, which takes
-        minutes on a large file):
-        - the prefix goes before every tag that starts with a digit; text in
-          comments, CDATA sections, declarations and attribute values keeps
-          its "<1" as it is;
-        - processing instructions are left out: JUCE's reader loops for ever
-          on one followed by text inside an element ("<R><?x?>y"), and a
-          rewrite of the file would drop them anyway. */
+        minutes on a large file): without processing instructions, and with
+        the prefix before every tag that starts with a digit; text in
+        comments, CDATA sections, declarations and attribute values keeps
+        its "<1" as it is. */
     juce::String forJucesReader (const juce::String& text)
     {
         juce::MemoryOutputStream out;
-        const char* p = text.toRawUTF8();
+        const auto withoutInstructions = withoutProcessingInstructions (text.toRawUTF8());
+        const char* p = withoutInstructions.c_str();
 
         const auto copyThrough = [&] (const char* end)
         {
@@ -47,13 +68,6 @@ namespace
 
             if (std::strncmp (p, "<!--", 4) == 0)           { copyThrough ("-->"); continue; }
             if (std::strncmp (p, "<![CDATA[", 9) == 0)      { copyThrough ("]]>"); continue; }
-
-            if (p[1] == '?')
-            {
-                const auto* end = std::strstr (p, "?>");
-                p = end != nullptr ? end + 2 : p + std::strlen (p);
-                continue;
-            }
 
             if (p[1] == '!')
             {

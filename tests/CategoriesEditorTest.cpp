@@ -322,10 +322,30 @@ TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
 TEST_F (CategoryFolder, ProcessingInstructionsAreLeftOutAndNeverHangTheReader)
 {
     // JUCE's reader loops for ever on an instruction followed by text inside
-    // an element; found by fuzzing.
-    write ("  <?editor keep-open?>stray\r\n  <1 Name=\"Keys\"/>\r\n  <2 Name=\"Bass\"><?x?>text</2>");
+    // an element; found by fuzzing. In a malformed file JUCE's reader can see
+    // such an instruction where a careful reader sees a tag, a quoted value
+    // or a comment.
+    struct Case { const char* what; const char* elements; const char* names; };
+    const Case cases[] = {
+        { "between and inside elements",
+          "  <?editor keep-open?>stray\r\n  <1 Name=\"Keys\"/>\r\n  <2 Name=\"Bass\"><?x?>text</2>", "Keys|Bass" },
+        { "after a tag cut short by a declaration",
+          "<1 Name=\"Keys\"/><2 N<!DOCTYPE <?x?>\x01\x01\n <3 Name=\"Lead\"/>", nullptr },
+        { "in a value of a tag cut short",
+          "<1 Name=\"Keys\"/><2 N<3 Name=\"<?x?>y\"/>", nullptr },
+        { "in a comment that starts inside a value",
+          "<1 Name=\"Keys\"/><2 'q <3 Name=\"'> <!-- \"> <?x?>z -->", nullptr },
+        { "one that is left when another inside it goes",
+          "<1 Name=\"Keys\"/><2 Name=\"Bass\"><<?a?>?b?>y</2>", "Keys|Bass" },
+    };
 
-    std::optional<CategoryFile> categories;
-    ASSERT_TRUE (HostileFiles::returnsInTime (file, [&] { categories.emplace (file); })) << "the reader hangs";
-    EXPECT_EQ (categories->getNames().joinIntoString ("|"), "Keys|Bass");
+    for (const auto& c : cases)
+    {
+        write (c.elements);
+
+        std::optional<CategoryFile> categories;
+        ASSERT_TRUE (HostileFiles::returnsInTime (file, [&] { categories.emplace (file); })) << c.what << ": the reader hangs";
+        if (c.names != nullptr)
+            EXPECT_EQ (categories->getNames().joinIntoString ("|"), c.names) << c.what;
+    }
 }
