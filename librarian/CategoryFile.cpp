@@ -3,7 +3,9 @@
 #include "model/AtomicFileWriter.h"
 #include "model/RegularFileReader.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -38,17 +40,61 @@ namespace
         return out;
     }
 
+    /** Whether the text after a '&' is a reference that JUCE's reader takes
+        whole: one of the five named ones, or a character reference with its
+        digits and ';'. */
+    bool isCompleteReference (const char* p)
+    {
+        for (const char* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (juce::CharacterFunctions::compareIgnoreCaseUpTo (juce::CharPointer_UTF8 (p), juce::CharPointer_ASCII (name),
+                                                                 (int) std::strlen (name)) == 0)
+                return true;
+
+        if (*p++ != '#')
+            return false;
+
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        int digits = 0;
+        for (; hex ? std::isxdigit ((unsigned char) *p) : std::isdigit ((unsigned char) *p); ++p)
+            ++digits;
+        return digits >= 1 && digits <= (hex ? 8 : 12) && *p == ';';
+    }
+
+    /** The text with every other '&' written as "&amp;", so it reads as the
+        character it is. JUCE's reader steps past the end of its text on a
+        character reference cut short ("&#x4" at the end), and reads the name
+        of any other entity as XML of its own when it starts with '<'
+        ("&<a>&#x;"), past that name's end in the same way. So no entity of a
+        document type is expanded either; the file has none. As above, it
+        goes for the whole text. */
+    std::string withLoneAmpersandsEscaped (const std::string& text)
+    {
+        std::string out;
+        out.reserve (text.size());
+        for (const char* p = text.c_str(); *p != 0; ++p)
+        {
+            out.push_back (*p);
+            if (*p == '&' && ! isCompleteReference (p + 1))
+                out += "amp;";
+        }
+        return out;
+    }
+
     /** The file's text as JUCE's reader can take it, in one pass (JUCE's
         String::replace searches from the start for every match, which takes
-        minutes on a large file): without processing instructions, and with
-        the prefix before every tag that starts with a digit; text in
+        minutes on a large file): without processing instructions, with
+        lone ampersands escaped, and with the prefix before every tag that
+        starts with a digit; text in
         comments, CDATA sections, declarations and attribute values keeps
         its "<1" as it is. */
     juce::String forJucesReader (const juce::String& text)
     {
         juce::MemoryOutputStream out;
-        const auto withoutInstructions = withoutProcessingInstructions (text.toRawUTF8());
-        const char* p = withoutInstructions.c_str();
+        const auto cleaned = withLoneAmpersandsEscaped (withoutProcessingInstructions (text.toRawUTF8()));
+        const char* p = cleaned.c_str();
 
         const auto copyThrough = [&] (const char* end)
         {

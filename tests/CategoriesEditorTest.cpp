@@ -349,3 +349,33 @@ TEST_F (CategoryFolder, ProcessingInstructionsAreLeftOutAndNeverHangTheReader)
             EXPECT_EQ (categories->getNames().joinIntoString ("|"), c.names) << c.what;
     }
 }
+
+TEST_F (CategoryFolder, AmpersandsThatStartNoReferenceAreTextAndNeverReadPastTheEnd)
+{
+    // JUCE's reader steps past the end of its text on a character reference
+    // cut short, also inside an entity's text it reads as XML (found by
+    // fuzzing; the AddressSanitizer build shows the read).
+    struct Case { const char* what; const char* text; const char* names; };
+    const Case cases[] = {
+        { "a character reference cut short by the end of the file",
+          "<CATEGORY><1 Name=\"Keys\"/>&#x4", nullptr },
+        { "an entity whose name is markup",
+          "<CATEGORY><1 Name=\"Keys\"/><2 Name=\"Bass\">&<a>&#x;</a></2></CATEGORY>", "Keys|Bass" },
+        { "an entity of the document type",
+          "<?xml version=\"1.0\"?>\n<!DOCTYPE CATEGORY [<!ENTITY e \"<a>&#x\">]>\n"
+          "<CATEGORY><1 Name=\"Keys\"/><2 Name=\"Bass\">&e;</2></CATEGORY>", "Keys|Bass" },
+        { "names with lone ampersands and with references",
+          "<CATEGORY><1 Name=\"R&B\"/><2 Name=\"Keys &amp; Bass &AMP; &#233;t&#xE9;\"/><3 Name=\"&e; &#; &#x110000000;\"/></CATEGORY>",
+          "R&B|Keys & Bass & \xc3\xa9t\xc3\xa9|&e; &#; &#x110000000;" },
+    };
+
+    for (const auto& c : cases)
+    {
+        file.replaceWithText (c.text);
+
+        std::optional<CategoryFile> categories;
+        ASSERT_TRUE (HostileFiles::returnsInTime (file, [&] { categories.emplace (file); })) << c.what << ": the reader hangs";
+        if (c.names != nullptr)
+            EXPECT_EQ (categories->getNames().joinIntoString ("|"), juce::String::fromUTF8 (c.names)) << c.what;
+    }
+}
