@@ -140,19 +140,6 @@ namespace
    #endif
 
 
-   #if ! JUCE_WINDOWS
-    /** Makes the renames in a folder durable. */
-    void syncFolder (const juce::File& folder)
-    {
-        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0)
-        {
-            ::fsync (fd);
-            ::close (fd);
-        }
-    }
-   #endif
-
     /** One rename over the target, which must be in the same folder. */
     juce::Result renameOver (const juce::File& temporary, const juce::File& target)
     {
@@ -283,7 +270,12 @@ namespace
         juce::String error;
         const auto outcome = AtomicRename::moveWithoutReplacing (temporary, target, &error);
         if (outcome == AtomicRename::Outcome::done)
+        {
+           #if ! JUCE_WINDOWS
+            syncFolder (target.getParentDirectory());
+           #endif
             return juce::Result::ok();
+        }
 
         temporary.deleteFile();
         if (outcome == AtomicRename::Outcome::targetExists)
@@ -306,7 +298,7 @@ juce::Result AtomicFileWriter::createNew (const juce::File& target, const void* 
     removeStaleTemporaries (target.getParentDirectory());
 
     const auto temporary = newTemporaryFor (target);
-    if (const auto written = writeTemporary (temporary, data, numBytes); written.failed())
+    if (const auto written = writeTemporary (temporary, target, data, numBytes); written.failed())
     {
         temporary.deleteFile();
         return written;
@@ -387,6 +379,10 @@ juce::Result AtomicFileWriter::replaceAllKeepingPrevious (const std::vector<Item
             return replaceAll (items);   // a companion we cannot use: the usual way
         }
         descriptors.push_back (fd);
+
+        // It becomes the target: with the target's permissions.
+        if (const auto permissions = permissionsOf (item.target))
+            ::fchmod (fd, *permissions);
 
         const auto* bytes = static_cast<const char*> (item.data);
         for (size_t done = 0; done < item.numBytes;)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -380,21 +381,40 @@ TEST (AtomicFileWriter, AReplacedFileKeepsItsPermissions)
         { "a new file",          std::nullopt, (mode_t) (0666 & ~mask) },
     };
 
-    for (const auto& c : cases)
+    // A bank's slots are exchanged with companions written in place; the
+    // companion must take on the target's permissions too.
+    const auto keepingPrevious = [] (const juce::File& target)
     {
-        const auto target = temp.folder.getChildFile (juce::String (c.what) + ".syx");
-        if (c.before)
+        return AtomicFileWriter::replaceAllKeepingPrevious ({ { target, "new", 3 } }).wasOk();
+    };
+    struct Writer { const char* name; std::function<bool (const juce::File&)> write; bool newFiles; };
+    const Writer writers[] = {
+        { "replace",                   [] (const juce::File& f) { return AtomicFileWriter::replaceWithText (f, "new"); }, true },
+        { "replaceAllKeepingPrevious", keepingPrevious,                                                             false },
+    };
+
+    for (const auto& writer : writers)
+    {
+        for (const auto& c : cases)
         {
-            ASSERT_TRUE (target.replaceWithText ("old")) << c.what;
-            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), *c.before), 0) << c.what;
+            if (! c.before && ! writer.newFiles)
+                continue;
+
+            const auto what = juce::String (writer.name) + ", " + c.what;
+            const auto target = temp.folder.getChildFile (what + ".syx");
+            if (c.before)
+            {
+                ASSERT_TRUE (target.replaceWithText ("old")) << what;
+                ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), *c.before), 0) << what;
+            }
+
+            ASSERT_TRUE (writer.write (target)) << what;
+
+            struct stat info {};
+            ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0) << what;
+            EXPECT_EQ (info.st_mode & 0777, c.after) << what;
+            EXPECT_EQ (target.loadFileAsString(), "new") << what;
         }
-
-        ASSERT_TRUE (AtomicFileWriter::replaceWithText (target, "new")) << c.what;
-
-        struct stat info {};
-        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0) << c.what;
-        EXPECT_EQ (info.st_mode & 0777, c.after) << c.what;
-        EXPECT_EQ (target.loadFileAsString(), "new") << c.what;
     }
 }
 
