@@ -365,11 +365,13 @@ namespace
         w.add (textBytes ("<!DOCTYPE CATEGORY><CATEGORY><!-- old --><1 Name='single'/><![CDATA[<2>]]></CATEGORY>"));
         w.add (Bytes { 0xFF, 0xFE, '<', 0, 'C', 0, 'A', 0, 'T', 0, '/', 0, '>', 0 });   // UTF-16
         w.add (textBytes ("<CATEGORY><1 Name=\"unended\""));
+        w.add (textBytes ("<!DOCTYPE CATEGORY [<!ENTITY e \"&#60;a>\">]><CATEGORY><1 Name=\"&e;&#xE9;\"/>&e;<?pi?>x</CATEGORY>"));
 
         writeDictionary (root / "category-file.dict", {
             textBytes ("<CATEGORY>"), textBytes ("</CATEGORY>"), textBytes (" Name=\""), textBytes ("<1 "), textBytes ("</1>"),
             textBytes ("/>"), textBytes ("&amp;"), textBytes ("&#"), textBytes ("<?xml version=\"1.0\"?>"),
-            textBytes ("<!DOCTYPE"), textBytes ("<![CDATA["), { 0xEF, 0xBB, 0xBF }, { 0xC0, 0x80 } });
+            textBytes ("<!DOCTYPE"), textBytes ("<![CDATA["), textBytes ("<!ENTITY"), textBytes ("&#x"), textBytes ("<?"),
+            textBytes ("?>"), textBytes ("<!--"), textBytes ("-->"), { 0xEF, 0xBB, 0xBF }, { 0xC0, 0x80 } });
     }
 }
 
