@@ -449,7 +449,7 @@ void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& mess
     SysexReader record;
     record.fillPresetFromSysex (message);
 
-    juce::File toLoad;
+    juce::File toLoad, writeTo;
     {
         const juce::ScopedLock hl (hooksLock);
         if (openLibrarian == nullptr)
@@ -474,10 +474,13 @@ void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& mess
             target = bankFolder.getChildFile (slotFileName);
         }
 
-        record.writePresetToFile (target);
         toLoad = juce::isPositiveAndBelow (slot, files.size()) ? files[slot] : target;
+        writeTo = target;
     }
 
+    // Written after the hooks lock is released: a write waits for the disk,
+    // and the window takes that lock for every change it shows.
+    record.writePresetToFile (writeTo);
     loadPreset (toLoad, false);
 
     {

@@ -108,6 +108,7 @@ TEST_F (LibrarianThreads, RepliesOnTheMidiThreadNeverRaceTheWindow)
     // instrument, which the window below keeps busy with requests.
     std::atomic<bool> stop { false };
     std::atomic<int> delivered { 0 };
+    const auto windowCaughtUp = std::make_shared<std::atomic<int>> (0);
     std::thread port ([&]
     {
         for (int i = 0; ! stop; ++i)
@@ -118,6 +119,17 @@ TEST_F (LibrarianThreads, RepliesOnTheMidiThreadNeverRaceTheWindow)
             // Hundreds of messages a second: a cable carries eight presets.
             // Any faster and the window only drains what the thread posts.
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+            // Every twenty messages the thread waits for the window to have
+            // taken what it posted, so a slow build (a sanitizer's) meets
+            // the same mix instead of a queue that only grows.
+            if (i % 20 == 19)
+            {
+                const int mark = i / 20 + 1;
+                juce::MessageManager::callAsync ([windowCaughtUp, mark] { *windowCaughtUp = mark; });
+                while (! stop && *windowCaughtUp < mark)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
         }
     });
 
