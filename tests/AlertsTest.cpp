@@ -96,12 +96,5 @@ TEST (AlertsOnScreen, TheWarningSignStaysInsideTheBoxAndClearOfItsText)
 
 TEST (Alerts, TheBoxIsDrawnWholeOnARealScreen)
 {
-    ScopedXServer xServer;
-    ASSERT_TRUE (xServer.getDisplay().isNotEmpty()) << "Xvfb could not be started";
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto run = runProgram ({ self, "--gtest_filter=AlertsOnScreen.*" },
-                                 { { "DISPLAY", xServer.getDisplay() }, { "SORVANTA_ON_SCREEN", juce::String ("1") } }, 60000);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    runOnAScreenOfItsOwn ("AlertsOnScreen.*");
 }

@@ -95,12 +95,5 @@ TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhe
 
 TEST (NameCell, FocusOnARealScreen)
 {
-    ScopedXServer xServer;
-    ASSERT_TRUE (xServer.getDisplay().isNotEmpty()) << "Xvfb could not be started";
-
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto run = runProgram ({ self, "--gtest_filter=NameCellOnScreen.*" },
-                                 { { "DISPLAY", xServer.getDisplay() }, { "SORVANTA_ON_SCREEN", juce::String ("1") } }, 60000);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    runOnAScreenOfItsOwn ("NameCellOnScreen.*");
 }

@@ -1,4 +1,6 @@
 #include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
 #include "model/DataLocations.h"
 
 #include <cstdlib>
@@ -180,4 +182,16 @@ ProgramRun runProgram (const juce::StringArray& arguments,
     run.output = child.readAllProcessOutput();
     run.exitCode = (int) child.getExitCode();
     return run;
+}
+
+void runOnAScreenOfItsOwn (const juce::String& filter)
+{
+    ScopedXServer xServer;
+    ASSERT_TRUE (xServer.getDisplay().isNotEmpty()) << "Xvfb could not be started";
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = runProgram ({ self, "--gtest_filter=" + filter },
+                                 { { "DISPLAY", xServer.getDisplay() }, { "SORVANTA_ON_SCREEN", juce::String ("1") } }, 60000);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
 }

@@ -69,6 +69,11 @@ ProgramRun runProgram (const juce::StringArray& arguments,
                        const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
                        int timeoutMs);
 
+/** Runs the tests `filter` names in a child of this test program, under an
+    X server of its own and with SORVANTA_ON_SCREEN set (such tests skip
+    themselves anywhere else), and expects exactly one of them to pass. */
+void runOnAScreenOfItsOwn (const juce::String& filter);
+
 juce::MemoryBlock bytesFromHex (const juce::String& hex);
 juce::String hexFromBytes (const void* data, size_t size);
 
