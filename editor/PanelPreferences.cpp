@@ -344,7 +344,8 @@ void PanelPreferences::comboBoxChanged (juce::ComboBox* box)
 {
     auto* model = processor;
 
-    if (const auto row = preferencesTree.getChildWithName (box->getName());
+    // Boxes without a name (the port and CV boxes) have no row in the table.
+    if (const auto row = box->getName().isEmpty() ? juce::ValueTree() : preferencesTree.getChildWithName (box->getName());
         row.isValid() && row["Field"].toString() == "Hardware")
     {
         const int settingId = row["SysexID"].toString().getIntValue();
