@@ -35,18 +35,6 @@ namespace
         juce::TextEditor elsewhere;
     };
 
-    bool runUntil (std::function<bool()> condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return true;
-    }
-
     int ignoreXError (Display*, XErrorEvent*)   { return 0; }
 }
 
@@ -60,19 +48,19 @@ TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhe
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     window.setVisible (true);
     window.toFront (true);
-    ASSERT_TRUE (runUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
+    ASSERT_TRUE (waitFor ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 5000))
         << "the window never got the keyboard";
 
     auto& cell = window.cell;
     cell.startEditing();
-    ASSERT_TRUE (runUntil ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
+    ASSERT_TRUE (waitFor ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
 
     // What a closing pop-up menu leads to: the window hands the focus to
     // itself, as it does to what held it before the menu.
     window.grabKeyboardFocus();
-    runUntil ([] { return false; }, 300);
+    waitFor ([] { return false; }, 300);
     EXPECT_TRUE (cell.isEditing()) << "the rename closed when the window took the focus back";
-    EXPECT_TRUE (runUntil ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 3000)) << "the typing would go elsewhere";
+    EXPECT_TRUE (waitFor ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 3000)) << "the typing would go elsewhere";
 
     // The user types and commits.
     cell.nameEditor.setText ("New Name");
@@ -83,10 +71,10 @@ TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhe
     // A second rename, left for the text box beside it: the edit ends
     // without renaming, and the box keeps the focus.
     cell.startEditing();
-    ASSERT_TRUE (runUntil ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
+    ASSERT_TRUE (waitFor ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
     window.elsewhere.grabKeyboardFocus();
-    EXPECT_TRUE (runUntil ([&] { return ! cell.isEditing(); }, 2000)) << "the edit stayed open";
-    runUntil ([] { return false; }, 1200);
+    EXPECT_TRUE (waitFor ([&] { return ! cell.isEditing(); }, 2000)) << "the edit stayed open";
+    waitFor ([] { return false; }, 1200);
     EXPECT_FALSE (cell.nameEditor.hasKeyboardFocus (false)) << "the cell took the focus back from the text box";
     EXPECT_EQ (cell.renamed.size(), 1);
 
