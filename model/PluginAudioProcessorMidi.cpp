@@ -479,15 +479,17 @@ void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& mess
     }
 
     // Written after the hooks lock is released: a write waits for the disk,
-    // and the window takes that lock for every change it shows.
+    // and the window takes that lock for every change it shows. The sound
+    // comes from the message itself rather than from reading the file back.
     record.writePresetToFile (writeTo);
-    loadPreset (toLoad, false);
 
     {
         const juce::ScopedLock hl (hooksLock);
         if (openLibrarian != nullptr)
-            openLibrarian->setSelectionNeedsUpdate();
+            openLibrarian->setLoadedFile (toLoad);
     }
+
+    loadPreset (record, false);   // raises the librarian's selection flag
 
     callOnMessageThread ([slot] (PluginAudioProcessor& model)
     {
