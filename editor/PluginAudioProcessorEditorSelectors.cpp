@@ -250,22 +250,19 @@ void PluginAudioProcessorEditor::savePreset()
     if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
         return;   // the writer has told the user
 
+    // Only the file the sound came from is saved. The bank's active row may
+    // be another slot (a category pick or a library preset loaded since), so
+    // a slot is stored only when the loaded file is that slot's file.
     auto* bank = page.hardwareBank.get();
-    const int slot = bank != nullptr ? bank->getActiveRow() : -1;
-    if (bank != nullptr && juce::isPositiveAndBelow (slot, bank->slots.getNumRows()))
+    if (const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1; slot >= 0)
     {
-        // The slot takes the current sound: its file first, as the store
-        // sends what the slot file holds.
-        const auto slotFile = bank->slots.getRow (slot).file;
-        if (slotFile != loaded && ! toWrite.writePresetToFile (slotFile))
-            return;
-
         page.sendPresetToHardware (slot);
         bank->slots.setModified (slot);
+        bank->slots.setInSync (false);
         syncWithAutoSendForced (page);
 
-        processor.loadPreset (slotFile, false);
-        page.sendToPanelSound (slotFile);
+        processor.loadPreset (loaded, false);
+        page.sendToPanelSound (loaded);
     }
 
     if (page.presetsDisplay != nullptr)
@@ -432,18 +429,19 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
 
     if (loaded.existsAsFile())
     {
+        // As with save: a slot is renamed only when the loaded file is its file.
         auto* bank = page.hardwareBank.get();
-        const int slot = bank != nullptr ? bank->getActiveRow() : -1;
 
-        if (isBankSelectorFolder() && slot >= 0)
+        if (const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1; slot >= 0)
         {
-            if (slot < bank->slots.getNumRows() && bank->slots.getRow (slot).exists)
+            if (const auto renamed = bank->setPresetName (slot, name); renamed.wasOk())
             {
-                if (const auto renamed = bank->setPresetName (slot, name); renamed.wasOk())
-                {
-                    syncWithAutoSendForced (page);
-                    renameSound();
-                }
+                syncWithAutoSendForced (page);
+                renameSound();
+            }
+            else
+            {
+                Alerts::show (HardwareBank::renameFailedTitle, renamed.getErrorMessage());
             }
         }
         else

@@ -95,6 +95,18 @@ juce::Array<juce::File> HardwareBankSlots::getRowFiles() const
     return files;
 }
 
+int HardwareBankSlots::slotOfFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    const std::lock_guard<std::mutex> guard (rowsLock);
+    for (int slot = 0; slot < numSlots && slot < (int) rows.size(); ++slot)
+        if (rows[(size_t) slot].file == file)
+            return slot;
+    return -1;
+}
+
 juce::File HardwareBankSlots::rowFile (int row) const
 {
     return getRow (row).file;

@@ -55,6 +55,10 @@ public:
         handler writes into). */
     juce::Array<juce::File> getRowFiles() const;
 
+    /** The slot (0 to 127) whose row's file this is; -1 when it is no slot's
+        file (a library preset, a stray file of the bank folder, none). */
+    int slotOfFile (const juce::File& file) const;
+
     //==============================================================================
     /** Modified marks: slot changed locally and not yet sent. Rows of 128 and
         above have none: setting does nothing, reading gives false. */

@@ -49,6 +49,21 @@ TEST (HardwareBankSlots, SlotFileNamesHaveThreeDigits)
         EXPECT_EQ (HardwareBankSlots::slotFileName (c.slot), c.name);
 }
 
+TEST (HardwareBankSlots, ASlotIsFoundByItsFileOnly)
+{
+    BankFolder bank ({ 0, 5, 127 });
+    bank.t.folder.getChildFile ("stray.syx").replaceWithText ("x");
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+
+    EXPECT_EQ (slots.slotOfFile (bank.slotFile (5)), 5);
+    EXPECT_EQ (slots.slotOfFile (bank.slotFile (127)), 127);
+    EXPECT_EQ (slots.slotOfFile (bank.slotFile (6)), 6) << "a missing slot file is still its slot's";
+    EXPECT_EQ (slots.slotOfFile (bank.t.folder.getChildFile ("stray.syx")), -1) << "a row, but no slot";
+    EXPECT_EQ (slots.slotOfFile (bank.t.folder.getSiblingFile ("005.syx")), -1) << "another folder";
+    EXPECT_EQ (slots.slotOfFile ({}), -1);
+}
+
 TEST (HardwareBankSlots, RowNIsSlotNWhateverTheFolderHolds)
 {
     struct Case

@@ -329,6 +329,112 @@ TEST_F (LibraryOnPage, RenamingTheActiveBankSlotRenamesItsFileAndStoresTheSlot)
     EXPECT_EQ (currentName(), "Big Brass");
 }
 
+TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
+{
+    // The instrument's bank holds organs, with one keys preset in slot 3; the
+    // library a keys preset of its own.
+    const auto wordsOf = [] (const SysexReader& record)
+    {
+        SimulatedSorvanta::PresetWords w {};
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] = record.getWord ((int) i);
+        return w;
+    };
+    const auto words = [&] (const juce::String& name, int category, int seed)
+    {
+        SysexReader record;
+        record.fillPresetFromMemory (presetBytes (name, category, seed));
+        return wordsOf (record);
+    };
+    for (int slot = 0; slot < 128; ++slot)
+        instrument.setSlot (slot, words ("Slot " + juce::String (slot), 1, slot));
+    instrument.setSlot (3, words ("Bright Keys", 0, 3));
+    writePreset (inLibrary ("Test/keys.syx"), "Library Keys", 0, 500);
+    getBank();
+
+    const auto chooseCategory = [this] (const juce::String& name)
+    {
+        for (int i = 0; i < categorySelector().getNumItems(); ++i)
+            if (categorySelector().getItemText (i) == name)
+                return categorySelector().setSelectedId (categorySelector().getItemId (i), juce::sendNotificationSync);
+        FAIL() << "no category " << name;
+    };
+
+    // Slot 10 as it is once it was chosen, on disk and on the instrument.
+    juce::MemoryBlock slot10File;
+    SimulatedSorvanta::PresetWords slot10Stored {};
+    const auto rememberSlot10 = [&]
+    {
+        slot10File = contentOf (slotFile (10));
+        slot10Stored = instrument.getSlot (10);
+    };
+    const auto slot10Unchanged = [&]
+    {
+        EXPECT_EQ (contentOf (slotFile (10)), slot10File);
+        EXPECT_EQ (instrument.getSlot (10), slot10Stored);
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 0A"), 0);
+        EXPECT_FALSE (bank->slots.isModified (10));
+    };
+
+    {
+        SCOPED_TRACE ("double click on slot 10, then a category from the top bar");
+        bank->cellDoubleClicked (10, 2, mouseEvent (bank->table));
+        ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::activeSlotTimer); }));
+        ASSERT_TRUE (instrument.waitUntilIdle());
+        runLoop (50);
+        waitForSelectors();
+
+        rememberSlot10();
+        chooseCategory ("Keys");
+        ASSERT_EQ (page->getLoadedFile(), slotFile (3)) << "the bank's first keys preset plays";
+        ASSERT_EQ (bank->getActiveRow(), 10) << "the case that went wrong: the row stays";
+
+        changeTheSound (0.2f);
+        instrument.clearReceivedMessages();
+        editor->buttonClicked (&saveButton());
+        slot10Unchanged();
+        EXPECT_EQ (SysexReader (slotFile (3)).getSysexBlock(), model->getCurrentPresetCopy().getSysexBlock()) << "saved where it came from";
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 03"), 2);
+        EXPECT_EQ (instrument.getSlot (3), wordsOf (SysexReader (slotFile (3))));
+
+        instrument.clearReceivedMessages();
+        presetLabel().setText ("Renamed Keys", juce::sendNotificationSync);
+        EXPECT_EQ (presetNameIn (slotFile (3)), "Renamed Keys");
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 03"), 1);
+        slot10Unchanged();
+    }
+
+    {
+        SCOPED_TRACE ("the instrument chose slot 10, then a library preset from the top bar");
+        showInSelectors (inLibrary ("Test"));
+        fromInstrument (juce::MidiMessage::programChange (1, 10));
+        ASSERT_TRUE (waitFor ([this] { return bank->getActiveRow() == 10 && page->getLoadedFile() == slotFile (10); }));
+        ASSERT_TRUE (instrument.waitUntilIdle());
+        runLoop (50);
+        waitForSelectors();
+
+        rememberSlot10();
+        chooseCategory ("Keys");
+        ASSERT_EQ (page->getLoadedFile(), inLibrary ("Test/keys.syx"));
+        ASSERT_EQ (bank->getActiveRow(), 10);
+
+        changeTheSound (0.7f);
+        instrument.clearReceivedMessages();
+        editor->buttonClicked (&saveButton());
+        slot10Unchanged();
+        EXPECT_EQ (countReceived ("F0 04 08 05"), 0) << "no slot is stored";
+        auto current = model->getCurrentPresetCopy();
+        current.ComputePresetChecksum();   // a knob's change leaves it for the writer
+        EXPECT_EQ (wordsOf (SysexReader (inLibrary ("Test/keys.syx"))), wordsOf (current)) << "saved where it came from";
+
+        presetLabel().setText ("Renamed Library", juce::sendNotificationSync);
+        EXPECT_EQ (presetNameIn (inLibrary ("Test/keys.syx")), "Renamed Library");
+        slot10Unchanged();
+        EXPECT_EQ (presetNameIn (slotFile (10)), "Slot 10");
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+}
+
 //==============================================================================
 TEST_F (LibraryOnPage, ADoubleClickedPresetIsSentLoadedMarkedAndShownInTheSelectors)
 {
