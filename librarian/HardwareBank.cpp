@@ -2,7 +2,6 @@
 #include "librarian/DragDescription.h"
 #include "librarian/LibrarianPageLayout.h"
 #include "librarian/PanelLibrarian.h"
-#include "librarian/PresetFileNames.h"
 #include "librarian/RenameGesture.h"
 #include "model/Alerts.h"
 #include "model/PluginAudioProcessor.h"
@@ -119,13 +118,13 @@ bool HardwareBank::rowMatchLoadedFile (int row) const
 
 juce::Result HardwareBank::setPresetName (int row, const juce::String& name)
 {
-    // The name may later become a file name (a copy into the library), so it
-    // must be one that stays inside its folder.
-    const auto checked = PresetFileNames::checkName (name, PresetFileNames::presetExtension);
-    if (! checked.isOk())
-        return juce::Result::fail (checked.problem);
+    // A slot's file keeps its number whatever its preset is called, so any
+    // name the preset holds will do, as typed; a copy into the library makes
+    // its own file name from it.
+    if (name.isEmpty())
+        return juce::Result::fail ("Please type a name.");
 
-    const auto renamed = slots.renameSlot (row, checked.name);
+    const auto renamed = slots.renameSlot (row, name);
     numRows = slots.getNumRows();
     table.updateContent();
     return renamed;

@@ -45,9 +45,9 @@ public:
         the active one, and the instrument is asked for the slot's sound. */
     void sendProgramChange (int row);
 
-    /** Renames the preset in the row's slot file. A name that could not be a
-        file name (path separators, "..", empty, characters a file system
-        rejects) is refused with the reason; nothing changes then. */
+    /** Renames the preset in the row's slot file to the name as typed, kept
+        as the preset holds names (16 characters; see SysexReader). Only the
+        empty name is refused; nothing changes then. */
     juce::Result setPresetName (int row, const juce::String& name);
 
     /** The preset name of a row; empty for a row without a preset. */

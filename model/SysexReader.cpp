@@ -43,9 +43,11 @@ void SysexReader::setPresetName (const juce::String& name)
     for (int i = firstNameWord; i < firstNameWord + nameLength; ++i)
         words[(size_t) i] = 0;
 
+    // A word holds a character up to U+FFFF; one beyond would come back as
+    // another character, so it is kept as "?".
     int i = firstNameWord;
     for (auto p = name.getCharPointer(); ! p.isEmpty() && i < firstNameWord + nameLength; ++p, ++i)
-        words[(size_t) i] = (juce::uint16) *p;
+        words[(size_t) i] = *p <= 0xFFFF ? (juce::uint16) *p : (juce::uint16) '?';
 
     ComputePresetChecksum();
 }

@@ -27,6 +27,9 @@ public:
     explicit SysexReader (const juce::File& presetFile);
 
     juce::String getPresetName() const;
+
+    /** Keeps the first 16 characters, one per word; a character above U+FFFF,
+        which a word cannot hold, is stored as "?". */
     void setPresetName (const juce::String& name);
 
     int getPresetCategory() const;

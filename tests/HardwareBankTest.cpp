@@ -143,23 +143,57 @@ TEST_F (BankTable, RenamingInACellRenamesTheSlotsPreset)
     EXPECT_TRUE (midi.provider->getSentMessages().empty()) << "auto-send is off";
 }
 
-TEST_F (BankTable, ANameThatCouldNotBeAFileNameIsRefusedWithTheReason)
+TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
 {
-    const auto before = contentOf (slotFile (6));
+    // The slot file keeps its number, so names no file could carry are fine;
+    // only what a preset cannot hold changes.
+    struct Case { const char* typed; const char* stored; };
+    const Case cases[] = {
+        { "Lead: Bright",       "Lead: Bright" },
+        { "?",                  "?" },
+        { "<Pad>",              "<Pad>" },
+        { "Aux",                "Aux" },
+        { "Con",                "Con" },
+        { ".Lead",              ".Lead" },
+        { "Lead.",              "Lead." },
+        { "  Pad  ",            "  Pad  " },
+        { "   ",                "   " },
+        { "a/b\\c",             "a/b\\c" },
+        { "..",                 ".." },
+        { "Caf\xc3\xa9 \xe2\x99\xaf",  "Caf\xc3\xa9 \xe2\x99\xaf" },      // within what a word holds
+        { "Keys \xf0\x9f\x8e\xb9",     "Keys ?" },                  // beyond it: "?"
+    };
 
-    for (const auto* typed : { "a/b", "..", "   ", "back\\slash", "what?" })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (typed);
-        const auto alertsBefore = alerts.getAlerts().size();
+        SCOPED_TRACE (c.typed);
+        const auto typed = juce::String::fromUTF8 (c.typed);
+        const auto stored = juce::String::fromUTF8 (c.stored);
+        bank->slots.clearAllModified();
+
         rename (6, 2, typed);
 
-        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
-        EXPECT_EQ (alerts.getAlerts().back().title, HardwareBank::renameFailedTitle);
-        EXPECT_FALSE (alerts.getAlerts().back().message.isEmpty());
-        EXPECT_EQ (contentOf (slotFile (6)), before);
-        EXPECT_FALSE (bank->slots.isModified (6));
-        EXPECT_EQ (shown (6, 2), "Slot 6") << "the stored name shows again";
+        EXPECT_EQ (nameIn (6), stored);
+        EXPECT_EQ (shown (6, 2), stored);
+        EXPECT_TRUE (bank->slots.isModified (6));
+        EXPECT_EQ (slotFile (6).getSize(), 381);
     }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+
+    // More than a preset holds (the top bar's field has no limit): cut to 16.
+    ASSERT_TRUE (bank->setPresetName (6, "Seventeen Letters").wasOk());
+    EXPECT_EQ (nameIn (6), "Seventeen Letter");
+
+    // An empty name says why nothing happened.
+    const auto before = contentOf (slotFile (6));
+    bank->slots.clearAllModified();
+    rename (6, 2, {});
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, HardwareBank::renameFailedTitle);
+    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
+    EXPECT_EQ (contentOf (slotFile (6)), before);
+    EXPECT_FALSE (bank->slots.isModified (6));
+    EXPECT_EQ (shown (6, 2), "Seventeen Letter") << "the stored name shows again";
 }
 
 TEST_F (BankTable, AnEditEndsWithoutARenameOnEscapeFocusLossOrTheSameText)

@@ -329,6 +329,40 @@ TEST_F (LibraryOnPage, RenamingTheActiveBankSlotRenamesItsFileAndStoresTheSlot)
     EXPECT_EQ (currentName(), "Big Brass");
 }
 
+TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+    showInSelectors (bank->bankFolder);
+    playSlot (9);
+
+    // The slot file keeps its number: names no file could carry are fine,
+    // and only what a preset cannot hold (past 16 characters) changes.
+    struct Case { const char* typed; const char* stored; };
+    const Case cases[] = {
+        { "Lead: Bright", "Lead: Bright" },
+        { "<Pad>", "<Pad>" },
+        { "Con", "Con" },
+        { " .Pad. ", " .Pad. " },
+        { "?", "?" },
+        { "A Very Long Preset Name", "A Very Long Pres" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        instrument.clearReceivedMessages();
+        presetLabel().setText (c.typed, juce::sendNotificationSync);
+
+        EXPECT_EQ (presetNameIn (slotFile (9)), c.stored);
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 09"), 1);
+        EXPECT_EQ (instrument.getSlot (9)[1], (std::uint16_t) c.stored[0]);
+        EXPECT_EQ (currentName(), c.stored);
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+}
+
 TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
 {
     // The instrument's bank holds organs, with one keys preset in slot 3; the

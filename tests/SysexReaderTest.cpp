@@ -99,6 +99,11 @@ TEST (SysexReader, NamesKeepSixteenCharactersAndTheChecksumFollows)
     r.setWord (1, 0);
     r.setWord (3, 'C');
     EXPECT_EQ (r.getPresetName(), "BC");
+
+    // A character beyond what a word holds is kept as "?"; the others as typed.
+    r.setPresetName (juce::String::fromUTF8 ("Keys \xf0\x9f\x8e\xb9 \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ (r.getPresetName(), juce::String::fromUTF8 ("Keys ? \xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ (wordSum (r), 0);
 }
 
 TEST (SysexReader, CategoryAbove127ReadsAs128)
