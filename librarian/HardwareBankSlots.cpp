@@ -23,6 +23,24 @@ juce::File HardwareBankSlots::slotFile (const juce::File& bankFolder, int slot)
     return bankFolder.getChildFile (slotFileName (slot));
 }
 
+juce::String HardwareBankSlots::describeSlots (const std::vector<int>& slots)
+{
+    constexpr size_t named = 5;
+    juce::StringArray numbers;
+    for (size_t i = 0; i < slots.size() && i < named; ++i)
+        numbers.add (juce::String (slots[i]).paddedLeft ('0', 3));
+
+    if (numbers.size() <= 1)
+        return numbers.isEmpty() ? juce::String() : "slot " + numbers[0];
+
+    if (slots.size() > named)
+        return "slots " + numbers.joinIntoString (", ") + " and " + juce::String ((int) (slots.size() - named)) + " more";
+
+    const auto last = numbers[numbers.size() - 1];
+    numbers.removeRange (numbers.size() - 1, 1);
+    return "slots " + numbers.joinIntoString (", ") + " and " + last;
+}
+
 //==============================================================================
 void HardwareBankSlots::reload()
 {

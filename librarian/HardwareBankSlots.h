@@ -40,6 +40,11 @@ public:
 
     const juce::File& getFolder() const noexcept   { return folder; }
 
+    /** Slots named for the user, the first few and a count beyond them:
+        "slot 007", "slots 003, 007 and 010", "slots 000, 001, 002, 003, 004
+        and 20 more". */
+    static juce::String describeSlots (const std::vector<int>& slots);
+
     //==============================================================================
     /** Reads the folder again (through the scanner's cache). */
     void reload();

@@ -757,9 +757,22 @@ void PanelLibrarian::importBankPresetsSysex()
 
 bool PanelLibrarian::sendModifiedSlots()
 {
+    const auto changed = hardwareBank->slots.getModifiedSlots();
+
+    // Nothing can go out: the marks stay, and the bank is not in sync.
+    if (processor == nullptr || ! processor->isOutputOpen())
+    {
+        if (! changed.empty())
+            Alerts::show ("Couldn't send the changed slots",
+                          "No MIDI output is open, so nothing was sent to the instrument. The changes to "
+                              + HardwareBankSlots::describeSlots (changed)
+                              + " stay marked: choose the instrument's MIDI output in the preferences, then press SEND CHANGES.");
+        return changed.empty();
+    }
+
     juce::StringArray notSent;
 
-    for (const auto slot : hardwareBank->slots.getModifiedSlots())
+    for (const auto slot : changed)
     {
         if (sendPresetToHardware (slot))
             hardwareBank->slots.clearModified (slot);
@@ -787,7 +800,7 @@ void PanelLibrarian::autoSync()
 bool PanelLibrarian::sendPresetToHardware (int slot)
 {
     const auto file = hardwareBank->slots.getRow (slot).file;
-    if (file == juce::File())
+    if (file == juce::File() || processor == nullptr || ! processor->isOutputOpen())
         return false;
 
     const auto read = PresetFile::read (file);
@@ -798,8 +811,7 @@ bool PanelLibrarian::sendPresetToHardware (int slot)
     if (store.isEmpty())
         return false;
 
-    if (processor != nullptr)
-        processor->sendMidiMessage (juce::MidiMessage (store.getData(), (int) store.getSize()));
+    processor->sendMidiMessage (juce::MidiMessage (store.getData(), (int) store.getSize()));
     return true;
 }
 

@@ -88,14 +88,16 @@ public:
     void importBankPresetsSysex();
 
     /** Sends every modified slot to its slot on the instrument. False, with
-        the user told, when a slot could not be sent (its mark stays). */
+        the user told, when a slot could not be sent (its mark stays), also
+        when no MIDI output is open (nothing is sent then). */
     bool sendModifiedSlots();
 
     /** Sends the changed slots when auto-send is on. */
     void autoSync();
 
     /** Stores the bank table's file of row `slot` in instrument slot `slot`.
-        False when the file is not a preset (nothing is sent). */
+        False when nothing was sent: the file is not a preset, or no MIDI
+        output is open. */
     bool sendPresetToHardware (int slot);
 
     /** Sends a preset to the instrument's edit buffer. A file that is not a

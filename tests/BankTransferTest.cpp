@@ -574,3 +574,48 @@ TEST_F (BankTransfer, APresetFileGoesToTheEditBufferOnlyWhenItIsOne)
     ASSERT_EQ (alertTitles(), std::vector<juce::String> { PresetFile::refusalTitle });
     EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("Notes.syx"));
 }
+
+//==============================================================================
+TEST_F (BankTransfer, WithNoOutputOpenNothingIsSentTheMarksStayAndTheUserIsTold)
+{
+    getBank();
+    ASSERT_TRUE (bank->setPresetName (3, "Three").wasOk());
+    ASSERT_TRUE (bank->setPresetName (7, "Seven").wasOk());
+
+    model->openMidiOut ("No such port", false);   // the output closes
+    ASSERT_FALSE (model->isOutputOpen());
+    const auto alertsBefore = alerts.getAlerts().size();   // the port that did not open
+    instrument.clearReceivedMessages();
+
+    auto expectToldAndKept = [&] (const std::vector<int>& marked, size_t alertsSince)
+    {
+        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + alertsSince);
+        EXPECT_EQ (alerts.getAlerts().back().title, "Couldn't send the changed slots");
+        EXPECT_TRUE (alerts.getAlerts().back().message.contains ("No MIDI output is open")) << alerts.getAlerts().back().message;
+        EXPECT_EQ (bank->slots.getModifiedSlots(), marked);
+        EXPECT_FALSE (bank->slots.isInSync());
+    };
+
+    // SEND CHANGES.
+    click (*page->sendModifiedButton);
+    expectToldAndKept ({ 3, 7 }, 1);
+    EXPECT_TRUE (alerts.getAlerts().back().message.contains ("slots 003 and 007"));
+
+    // Auto-send, switched on and after a rename.
+    click (*page->autoSendToggle);
+    expectToldAndKept ({ 3, 7 }, 2);
+    auto* cell = bank->getCell (12, 2);
+    ASSERT_NE (cell, nullptr);
+    bank->enterEditing (cell);
+    cell->nameEditor.setText ("Twelve");
+    cell->textEditorReturnKeyPressed (cell->nameEditor);
+    expectToldAndKept ({ 3, 7, 12 }, 3);
+    EXPECT_EQ (received(), std::vector<juce::String>());
+
+    // With the output back, they all go out.
+    ASSERT_TRUE (model->openMidiOut (SimulatorPortProvider::portName, false));
+    click (*page->sendModifiedButton);
+    EXPECT_EQ (received().size(), 3u);
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+    EXPECT_TRUE (bank->slots.isInSync());
+}

@@ -49,6 +49,21 @@ TEST (HardwareBankSlots, SlotFileNamesHaveThreeDigits)
         EXPECT_EQ (HardwareBankSlots::slotFileName (c.slot), c.name);
 }
 
+TEST (HardwareBankSlots, SlotsAreNamedForTheUserTheFirstFewAndACount)
+{
+    struct Case { std::vector<int> slots; const char* text; };
+    const Case cases[] = {
+        { {},                       "" },
+        { { 7 },                    "slot 007" },
+        { { 3, 7 },                 "slots 003 and 007" },
+        { { 0, 9, 99, 127 },        "slots 000, 009, 099 and 127" },
+        { { 0, 1, 2, 3, 4 },        "slots 000, 001, 002, 003 and 004" },
+        { { 0, 1, 2, 3, 4, 5, 6 },  "slots 000, 001, 002, 003, 004 and 2 more" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (HardwareBankSlots::describeSlots (c.slots), c.text);
+}
+
 TEST (HardwareBankSlots, ASlotIsFoundByItsFileOnly)
 {
     BankFolder bank ({ 0, 5, 127 });
