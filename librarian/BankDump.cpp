@@ -1,7 +1,8 @@
 #include "librarian/BankDump.h"
 #include "librarian/HardwareBankSlots.h"
 #include "model/AtomicFileWriter.h"
-#include "model/PresetFile.h"
+#include "model/InputChecks.h"
+#include "model/RegularFileReader.h"
 #include "model/SysexReader.h"
 
 #if ! JUCE_WINDOWS
@@ -67,16 +68,24 @@ juce::Result BankDump::writeToSlotFiles (const juce::MemoryBlock& dump, const ju
     return juce::Result::ok();
 }
 
-juce::MemoryBlock BankDump::assembleFromSlotFiles (const juce::File& bankFolder)
+juce::MemoryBlock BankDump::assembleFromSlotFiles (const juce::File& bankFolder, std::vector<int>* emptySlots)
 {
     juce::MemoryBlock bank ((size_t) messageSize, true);
     auto* out = static_cast<juce::uint8*> (bank.getData());
 
     for (int slot = 0; slot < numSlots; ++slot)
     {
-        const auto read = PresetFile::read (HardwareBankSlots::slotFile (bankFolder, slot));
-        if (read.isOk())
-            std::memcpy (out + headerSize + slotStride * slot, bytesOf (read.bytes.getData()) + headerSize, (size_t) slotDataSize);
+        // A preset with bytes after it (padding some tools add) still counts:
+        // only its own 381 bytes must be one whole message of the instrument.
+        const auto read = RegularFileReader::read (HardwareBankSlots::slotFile (bankFolder, slot), (size_t) messageSize);
+        const auto* preset = bytesOf (read.bytes.getData());
+        constexpr auto presetSize = (size_t) SysexReader::presetBlockSize;
+
+        if (read.isOk() && read.bytes.getSize() >= presetSize
+            && InputChecks::isInstrumentSysex (preset, presetSize) && InputChecks::isCompleteMidiMessage (preset, presetSize))
+            std::memcpy (out + headerSize + slotStride * slot, preset + headerSize, (size_t) slotDataSize);
+        else if (emptySlots != nullptr)
+            emptySlots->push_back (slot);
     }
 
     bank.copyFrom (assembledHeader().getData(), 0, (size_t) headerSize);

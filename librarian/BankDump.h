@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** The instrument's whole bank as one SysEx message of 46,625 bytes, which is
     also the content of a bank file: a 32-byte header, then slot i's 116
     packed words (348 bytes, byte for byte bytes 32 to 379 of its slot file)
@@ -35,11 +37,13 @@ public:
         changes no slot. */
     static juce::Result writeToSlotFiles (const juce::MemoryBlock& dump, const juce::File& bankFolder);
 
-    /** A bank assembled from the slot files, for saving while the instrument
-        is not connected: the bank header, each slot's bytes 32 to 379 at
-        32 + 364 i, F7 at the end. A slot file that is missing or is not a
-        proper 381-byte preset file leaves its slot 00. */
-    static juce::MemoryBlock assembleFromSlotFiles (const juce::File& bankFolder);
+    /** A bank assembled from the slot files, for saving the bank as the
+        table shows it: the bank header, each slot's bytes 32 to 379 at
+        32 + 364 i, F7 at the end. A slot file counts when it starts with one
+        whole preset message of the instrument (F0 04 08, data bytes, F7 at
+        byte 380), whatever follows it. Any other slot is left 00 and, when
+        `emptySlots` is given, added to it in slot order. */
+    static juce::MemoryBlock assembleFromSlotFiles (const juce::File& bankFolder, std::vector<int>* emptySlots = nullptr);
 
     /** Whether the bytes are exactly one well-framed bank message: 46,625
         bytes, F0 04 08 01 at the start, F7 at the end and no byte above 7F in

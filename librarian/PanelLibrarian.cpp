@@ -4,6 +4,7 @@
 #include "librarian/HardwareBank.h"
 #include "librarian/LibrarianDialogs.h"
 #include "librarian/LibrarianPageLayout.h"
+#include "librarian/LibraryDialogs.h"
 #include "librarian/PresetFileOperations.h"
 #include "librarian/PresetSharer.h"
 #include "librarian/Presetsbrowser.h"
@@ -700,8 +701,25 @@ void PanelLibrarian::saveBank()
         return;
     }
 
-    lastBankDump = BankDump::assembleFromSlotFiles (hardwareBank->bankFolder);
-    exportBankPresetsSysex();
+    // Offline: the bank as the table shows it, from the slot files.
+    std::vector<int> emptySlots;
+    lastBankDump = BankDump::assembleFromSlotFiles (hardwareBank->bankFolder, &emptySlots);
+
+    if (emptySlots.empty())
+        return exportBankPresetsSysex();
+
+    const auto which = HardwareBankSlots::describeSlots (emptySlots);
+    const bool one = emptySlots.size() == 1;
+    LibraryDialogs::confirm ("Some slots hold no preset",
+                             which.substring (0, 1).toUpperCase() + which.substring (1)
+                                 + (one ? " holds no preset (its file is missing or is not a preset file), so the bank file leaves it empty."
+                                        : " hold no preset (their files are missing or are not preset files), so the bank file leaves them empty.")
+                                 + " Save the bank anyway?",
+                             [page = self] (bool ok)
+                             {
+                                 if (auto* librarian = page.getComponent(); librarian != nullptr && ok)
+                                     librarian->exportBankPresetsSysex();
+                             });
 }
 
 void PanelLibrarian::exportBankPresetsSysex()

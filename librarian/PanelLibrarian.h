@@ -77,7 +77,8 @@ public:
     void getBank();
 
     /** The export button: the instrument's bank when it answers, otherwise
-        the bank assembled from the slot files, saved as a bank file. */
+        the bank assembled from the slot files, saved as a bank file; slots
+        left empty are named and the user asked first. */
     void saveBank();
 
     /** Saves lastBankDump as a bank file the user chooses. */

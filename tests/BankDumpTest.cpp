@@ -186,20 +186,51 @@ TEST (BankDump, AnOfflineBankIsAssembledFromTheSlotFiles)
     const auto dump = instrument.fetchBank();
     ASSERT_TRUE (BankDump::writeToSlotFiles (dump, t.folder).wasOk());
 
-    // Slots that cannot be read leave zeros: missing, short, long.
-    slotFile (t.folder, 2).deleteFile();
-    slotFile (t.folder, 3).replaceWithData (contentOf (slotFile (t.folder, 4)).getData(), 300);
-    slotFile (t.folder, 4).appendData ("x", 1);
+    // A slot counts when its file starts with one whole preset message;
+    // every other slot is left zeros and named.
+    const auto preset = [&] (int slot) { return contentOf (slotFile (t.folder, slot)); };
+    auto withBytes = [] (juce::MemoryBlock b, std::function<void (juce::MemoryBlock&)> change) { change (b); return b; };
+    struct Case { int slot; const char* what; std::optional<juce::MemoryBlock> content; bool copied; };
+    const Case cases[] = {
+        { 2,  "missing",                        std::nullopt,                                                                   false },
+        { 3,  "short",                          juce::MemoryBlock (preset (4).getData(), 300),                                  false },
+        { 4,  "followed by one byte",           withBytes (preset (4), [] (auto& b) { b.append ("x", 1); }),                    true },
+        { 5,  "followed by 19 zero bytes",      withBytes (preset (5), [] (auto& b) { b.setSize (400, true); }),                true },
+        { 6,  "followed by another preset",     withBytes (preset (6), [&] (auto& b) { b.append (preset (7).getData(), 381); }), true },
+        { 8,  "a byte above 7F inside",         withBytes (preset (8), [] (auto& b) { b[200] = (char) 0x90; }),                 false },
+        { 9,  "an F7 inside",                   withBytes (preset (9), [] (auto& b) { b[100] = (char) 0xF7; }),                 false },
+        { 10, "no F7 at byte 380",              withBytes (preset (10), [] (auto& b) { b[380] = 0x00; b.setSize (400, true); }), false },
+        { 11, "another maker's",                withBytes (preset (11), [] (auto& b) { b[1] = 0x05; }),                         false },
+        { 12, "empty",                          juce::MemoryBlock(),                                                            false },
+        { 13, "larger than a bank",             withBytes (preset (13), [] (auto& b) { b.setSize (50000, true); }),             false },
+    };
 
-    const auto bank = BankDump::assembleFromSlotFiles (t.folder);
+    std::vector<int> expectedEmpty;
+    for (const auto& c : cases)
+    {
+        const auto file = slotFile (t.folder, c.slot);
+        file.deleteFile();
+        if (c.content.has_value() && c.content->isEmpty())
+            ASSERT_TRUE (file.create().wasOk());
+        else if (c.content.has_value())
+            ASSERT_TRUE (file.replaceWithData (c.content->getData(), c.content->getSize()));
+        if (! c.copied)
+            expectedEmpty.push_back (c.slot);
+    }
+
+    std::vector<int> emptySlots;
+    const auto bank = BankDump::assembleFromSlotFiles (t.folder, &emptySlots);
     ASSERT_EQ ((int) bank.getSize(), BankDump::messageSize);
     EXPECT_EQ (hexOf (bank, 0, 32), bankHeader);
     EXPECT_EQ (bytesOf (bank)[BankDump::messageSize - 1], 0xF7);
+    EXPECT_EQ (emptySlots, expectedEmpty);
+    EXPECT_TRUE (BankDump::checkBankMessage (bank.getData(), bank.getSize()).wasOk());
 
+    auto isEmpty = [&] (int slot) { return std::find (expectedEmpty.begin(), expectedEmpty.end(), slot) != expectedEmpty.end(); };
     for (int slot = 0; slot < 128; ++slot)
     {
         const auto* s = bytesOf (bank) + 32 + 364 * slot;
-        if (slot >= 2 && slot <= 4)
+        if (isEmpty (slot))
             EXPECT_TRUE (std::all_of (s, s + 364, [] (juce::uint8 b) { return b == 0; })) << "slot " << slot;
         else
             EXPECT_EQ (std::memcmp (s, bytesOf (dump) + 32 + 364 * slot, 348), 0) << "slot " << slot;
@@ -210,7 +241,7 @@ TEST (BankDump, AnOfflineBankIsAssembledFromTheSlotFiles)
         instrument.sim.setSlot (slot, distinctWords (1000 + slot));
     EXPECT_TRUE (instrument.send (bank).empty());
     for (int slot = 0; slot < 128; ++slot)
-        EXPECT_EQ (instrument.sim.getSlot (slot), slot >= 2 && slot <= 4 ? Words {} : distinctWords (slot)) << "slot " << slot;
+        EXPECT_EQ (instrument.sim.getSlot (slot), isEmpty (slot) ? Words {} : distinctWords (slot)) << "slot " << slot;
 }
 
 TEST (BankDump, OnlyAWellFramedBankFileIsAccepted)

@@ -1,4 +1,5 @@
 #include "tests/LibrarianFixture.h"
+#include "tests/ScriptedLibraryDialogs.h"
 
 #include "librarian/BankDump.h"
 #include "model/PresetFile.h"
@@ -30,7 +31,10 @@ namespace
         return all;
     }
 
-    struct BankTransfer : LibrarianWithInstrument {};
+    struct BankTransfer : LibrarianWithInstrument
+    {
+        ScriptedLibraryDialogs libraryDialogs;
+    };
 }
 
 //==============================================================================
@@ -259,6 +263,7 @@ TEST_F (BankTransfer, SavingOfflineAssemblesTheBankFromTheSlotFiles)
             writePreset (slotFile (slot), "Slot " + juce::String (slot), slot % 30, slot);
 
         page->hardwareConnected = false;
+        libraryDialogs.confirmations = { true };   // slots left empty: save anyway
         page->saveBank();
 
         const auto saved = contentOf (dialogs->bankToSave);
@@ -305,6 +310,7 @@ TEST_F (BankTransfer, ABankFileThatCannotBeWrittenIsReported)
     LibraryTempFolder t;
     dialogs->bankToSave = (t / "no such folder").getChildFile ("bank.syx");
     page->hardwareConnected = false;
+    libraryDialogs.confirmations = { true };
     page->saveBank();
 
     ASSERT_EQ (alertTitles(), std::vector<juce::String> { "Couldn't save the bank" });
@@ -576,6 +582,44 @@ TEST_F (BankTransfer, APresetFileGoesToTheEditBufferOnlyWhenItIsOne)
 }
 
 //==============================================================================
+TEST_F (BankTransfer, AnExportedBankCopiesAPaddedPresetAndNamesTheSlotsLeftEmpty)
+{
+    getBank();
+    page->hardwareConnected = false;
+
+    // A preset followed by 19 zero bytes, as some tools pad it: copied.
+    auto padded = contentOf (slotFile (5));
+    padded.setSize (400, true);
+    slotFile (5).replaceWithData (padded.getData(), padded.getSize());
+    // No preset at all: left empty and named.
+    slotFile (9).deleteFile();
+    slotFile (12).replaceWithText ("not a preset");
+
+    LibraryTempFolder t;
+    dialogs->bankToSave = t / "bank.syx";
+
+    // Cancel at the question: no file is asked for.
+    libraryDialogs.confirmations = { false };
+    click (*page->exportBankButton);
+    ASSERT_EQ (libraryDialogs.asked.size(), 1u);
+    EXPECT_EQ (libraryDialogs.asked[0].kind, "confirm");
+    EXPECT_EQ (libraryDialogs.asked[0].title, "Some slots hold no preset");
+    EXPECT_TRUE (libraryDialogs.asked[0].text.startsWith ("Slots 009 and 012 hold no preset")) << libraryDialogs.asked[0].text;
+    EXPECT_EQ (dialogs->saveAsked, 0);
+
+    libraryDialogs.confirmations = { true };
+    click (*page->exportBankButton);
+    const auto saved = contentOf (dialogs->bankToSave);
+    ASSERT_EQ ((int) saved.getSize(), BankDump::messageSize);
+    EXPECT_EQ (unpack (bytesOf (saved) + 32 + 364 * 5), instrument.getSlot (5));
+    for (int slot : { 9, 12 })
+    {
+        const auto* s = bytesOf (saved) + 32 + 364 * slot;
+        EXPECT_TRUE (std::all_of (s, s + 364, [] (juce::uint8 b) { return b == 0; })) << "slot " << slot;
+    }
+    EXPECT_TRUE (BankDump::checkBankMessage (saved.getData(), saved.getSize()).wasOk());
+}
+
 TEST_F (BankTransfer, WithNoOutputOpenNothingIsSentTheMarksStayAndTheUserIsTold)
 {
     getBank();
