@@ -349,7 +349,9 @@ void PanelLibrarian::buttonClicked (juce::Button* button)
     }
     else if (button == importBankButton.get())
     {
-        importBankPresetsSysex();
+        // The bank the instrument takes is fetched back over the slot files.
+        if (hardwareConnected)
+            askBeforeDiscardingChanges ("IMPORT BANK", [] (PanelLibrarian& page) { page.importBankPresetsSysex(); });
     }
     else if (button == exportBankButton.get())
     {
@@ -376,7 +378,7 @@ void PanelLibrarian::buttonClicked (juce::Button* button)
     }
     else if (button == getBankButton.get())
     {
-        getBank();
+        askBeforeDiscardingChanges ("GET BANK", [] (PanelLibrarian& page) { page.getBank(); });
     }
     else if (button == sendModifiedButton.get())
     {
@@ -508,7 +510,10 @@ void PanelLibrarian::timerCallback (int timerID)
             showProgress ({});
             hideProgress();
             creatingBank = false;
-            exportBankPresetsSysex();
+            if (const auto file = std::exchange (bankFileToSave, juce::File()); file != juce::File())
+                writeBankFile (file, lastBankDump);
+            else
+                exportBankPresetsSysex();
             break;
 
         default:
@@ -553,6 +558,11 @@ void PanelLibrarian::finishTransfer()
     restoringBank = false;
     stopTimer (progressTimer);
     progressTicks = 0;
+
+    // The user chose a file for a bank that never came.
+    if (const auto file = std::exchange (bankFileToSave, juce::File()); file != juce::File())
+        Alerts::show ("Couldn't save the bank", "The instrument sent no bank, so " + file.getFullPathName().quoted()
+                                                    + " was not written. Please check your MIDI connection and try again.");
 }
 
 //==============================================================================
@@ -690,18 +700,29 @@ bool PanelLibrarian::isBankInSync()
 //==============================================================================
 void PanelLibrarian::saveBank()
 {
-    if (hardwareConnected)
+    // With no slot changed here, the instrument's own bank is saved. The file
+    // is asked for first, so a cancelled dialog fetches and rewrites nothing.
+    if (hardwareConnected && hardwareBank->slots.getModifiedSlots().empty())
     {
-        creatingBank = true;
-        showProgress ({});
-        if (processor != nullptr)
-            processor->request128Presets();
-        progressTicks = 0;
-        startTimer (progressTimer, 1000);
+        dialogs->chooseBankFileToSave ([page = self] (const juce::File& file)
+        {
+            auto* librarian = page.getComponent();
+            if (librarian == nullptr || file == juce::File())
+                return;
+
+            librarian->bankFileToSave = file;
+            librarian->creatingBank = true;
+            librarian->showProgress ({});
+            if (librarian->processor != nullptr)
+                librarian->processor->request128Presets();
+            librarian->progressTicks = 0;
+            librarian->startTimer (progressTimer, 1000);
+        });
         return;
     }
 
-    // Offline: the bank as the table shows it, from the slot files.
+    // Offline, or with changes not yet sent: the bank as the table shows it,
+    // from the slot files. Fetching would overwrite the changes.
     std::vector<int> emptySlots;
     lastBankDump = BankDump::assembleFromSlotFiles (hardwareBank->bankFolder, &emptySlots);
 
@@ -732,15 +753,37 @@ void PanelLibrarian::exportBankPresetsSysex()
 
     dialogs->chooseBankFileToSave ([page = self] (const juce::File& file)
     {
-        auto* librarian = page.getComponent();
-        if (librarian == nullptr || librarian->lastBankDump.isEmpty())
-            return;
-
-        const auto& bank = librarian->lastBankDump;
-        if (const auto written = AtomicFileWriter::replace (file, bank.getData(), bank.getSize()); written.failed())
-            Alerts::show ("Couldn't save the bank", "The bank file " + file.getFullPathName().quoted()
-                                                        + " could not be written: " + written.getErrorMessage());
+        if (auto* librarian = page.getComponent(); librarian != nullptr && file != juce::File())
+            librarian->writeBankFile (file, librarian->lastBankDump);
     });
+}
+
+void PanelLibrarian::writeBankFile (const juce::File& file, const juce::MemoryBlock& bank)
+{
+    if (bank.isEmpty())
+        return;
+
+    if (const auto written = AtomicFileWriter::replace (file, bank.getData(), bank.getSize()); written.failed())
+        Alerts::show ("Couldn't save the bank", "The bank file " + file.getFullPathName().quoted()
+                                                    + " could not be written: " + written.getErrorMessage());
+}
+
+void PanelLibrarian::askBeforeDiscardingChanges (const juce::String& action, std::function<void (PanelLibrarian&)> proceed)
+{
+    const auto changed = hardwareBank->slots.getModifiedSlots();
+    if (changed.empty())
+        return proceed (*this);
+
+    LibraryDialogs::confirm ("Discard the changes not yet sent?",
+                             "Changes to " + HardwareBankSlots::describeSlots (changed)
+                                 + " have not been sent to the instrument. " + action
+                                 + " replaces the slots with the instrument's bank, and the changes are lost."
+                                   "\n\nTo keep them, cancel and press SEND CHANGES first.",
+                             [page = self, proceed = std::move (proceed)] (bool ok)
+                             {
+                                 if (auto* librarian = page.getComponent(); librarian != nullptr && ok)
+                                     proceed (*librarian);
+                             });
 }
 
 void PanelLibrarian::importBankPresetsSysex()

@@ -76,9 +76,11 @@ public:
         request when the instrument answered. */
     void getBank();
 
-    /** The export button: the instrument's bank when it answers, otherwise
-        the bank assembled from the slot files, saved as a bank file; slots
-        left empty are named and the user asked first. */
+    /** The export button, saving a bank file the user chooses: the
+        instrument's bank when it answers and no slot holds a change not yet
+        sent (fetched after the file was chosen), otherwise the bank as the
+        table shows it, assembled from the slot files; slots left empty are
+        named and the user asked first. */
     void saveBank();
 
     /** Saves lastBankDump as a bank file the user chooses. */
@@ -151,6 +153,9 @@ public:
         Message thread. */
     juce::MemoryBlock lastBankDump;
 
+    /** Where the bank being fetched for the export button goes. Message thread. */
+    juce::File bankFileToSave;
+
     int progressTicks = 0;
 
     ScrollBarLookAndFeel scrollBarLook;
@@ -189,6 +194,12 @@ private:
     void progressTick();
     void finishTransfer();
     void bankDumpWritten (const juce::MemoryBlock& dump, const juce::Result& written);
+    void writeBankFile (const juce::File& file, const juce::MemoryBlock& bank);
+
+    /** Runs `proceed` at once when no slot holds a change not yet sent;
+        otherwise only after the user agreed to lose those changes to
+        `action`, which fetches the instrument's bank over them. */
+    void askBeforeDiscardingChanges (const juce::String& action, std::function<void (PanelLibrarian&)> proceed);
     void createFolder (const juce::String& typedName);
     void updateShareButton();
     void shareSelectedPresets();

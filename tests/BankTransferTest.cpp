@@ -2,6 +2,7 @@
 #include "tests/ScriptedLibraryDialogs.h"
 
 #include "librarian/BankDump.h"
+#include "librarian/DragDescription.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
@@ -34,6 +35,12 @@ namespace
     struct BankTransfer : LibrarianWithInstrument
     {
         ScriptedLibraryDialogs libraryDialogs;
+
+        /** Slot names as the files hold them, and their marks. */
+        std::pair<juce::String, std::vector<int>> shownBank() const
+        {
+            return { slotContents (bank->bankFolder), bank->slots.getModifiedSlots() };
+        }
     };
 }
 
@@ -50,6 +57,7 @@ TEST_F (BankTransfer, GetBankWritesEverySlotFileAsTheInstrumentSentIt)
     writePreset (slotFile (6), "Old preset");
     bank->slots.setModified (6);
 
+    libraryDialogs.confirmations = { true };   // its change may go
     getBank();
 
     for (int slot = 0; slot < 128; ++slot)
@@ -207,6 +215,7 @@ TEST_F (BankTransfer, EachRunNamesItsPhaseUntilTheCounterStarts)
     const auto good = bankDumpOf (instrument);
     bankFile.replaceWithData (good.getData(), good.getSize());
     dialogs->bankToLoad = bankFile;
+    dialogs->bankToSave = t / "never written.syx";
 
     struct Case { const char* what; std::function<void()> start; const char* phase; };
     const Case cases[] = {
@@ -236,7 +245,8 @@ TEST_F (BankTransfer, EachRunNamesItsPhaseUntilTheCounterStarts)
         EXPECT_FALSE (page->restoringBank);
     }
 
-    EXPECT_EQ (dialogs->saveAsked, 0) << "a save that timed out saves nothing";
+    EXPECT_FALSE (dialogs->bankToSave.exists()) << "a save that timed out saves nothing";
+    EXPECT_EQ (alertTitles(), std::vector<juce::String> { "Couldn't save the bank" }) << "and says so";
 }
 
 //==============================================================================
@@ -295,8 +305,9 @@ TEST_F (BankTransfer, SavingWhileConnectedSavesTheBankTheInstrumentSends)
 
     connect();
     click (*page->exportBankButton);
+    EXPECT_EQ (dialogs->saveAsked, 1) << "the file first";
     EXPECT_TRUE (page->creatingBank);
-    ASSERT_TRUE (waitFor ([this] { return dialogs->saveAsked == 1; }));
+    ASSERT_TRUE (waitFor ([this] { return ! page->creatingBank; }));
 
     EXPECT_EQ (contentOf (dialogs->bankToSave), bankDumpOf (instrument));
     EXPECT_FALSE (page->creatingBank);
@@ -582,6 +593,132 @@ TEST_F (BankTransfer, APresetFileGoesToTheEditBufferOnlyWhenItIsOne)
 }
 
 //==============================================================================
+TEST_F (BankTransfer, GetBankAndImportBankAskBeforeTheyOverwriteChangesNotYetSent)
+{
+    getBank();
+    LibraryTempFolder t;
+    dialogs->bankToLoad = t / "bank.syx";
+    const auto instrumentBank = bankDumpOf (instrument);
+    dialogs->bankToLoad.replaceWithData (instrumentBank.getData(), instrumentBank.getSize());
+
+    // Without changes nobody is asked.
+    click (*page->getBankButton);
+    EXPECT_TRUE (libraryDialogs.asked.empty());
+    ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::connectionTimer)
+                                          && ! page->isTimerRunning (PanelLibrarian::progressTimer); }, 8000));
+
+    ASSERT_TRUE (bank->setPresetName (7, "Mine").wasOk());
+    ASSERT_TRUE (bank->setPresetName (9, "Also mine").wasOk());
+    connect();
+    const auto before = shownBank();
+    instrument.clearReceivedMessages();
+
+    // Cancelled: nothing is asked of the instrument, nothing changes.
+    for (auto* button : { page->getBankButton.get(), page->importBankButton.get() })
+    {
+        SCOPED_TRACE (button->getName());
+        libraryDialogs.asked.clear();
+        libraryDialogs.confirmations = { false };
+        click (*button);
+        runLoop (1200);   // past the connection check a get would start
+
+        ASSERT_EQ (libraryDialogs.asked.size(), 1u);
+        EXPECT_EQ (libraryDialogs.asked[0].title, "Discard the changes not yet sent?");
+        EXPECT_TRUE (libraryDialogs.asked[0].text.contains ("slots 007 and 009")) << libraryDialogs.asked[0].text;
+        EXPECT_EQ (received(), std::vector<juce::String>());
+        EXPECT_EQ (dialogs->loadAsked, 0);
+        EXPECT_FALSE (page->isTimerRunning (PanelLibrarian::connectionTimer));
+        EXPECT_EQ (shownBank(), before);
+    }
+
+    // Agreed: the instrument's bank replaces the changes.
+    libraryDialogs.confirmations = { true };
+    click (*page->getBankButton);
+    ASSERT_TRUE (waitFor ([this] { return bank->slots.isInSync() && ! page->isTimerRunning (PanelLibrarian::progressTimer); }, 8000));
+    EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (7))) + 32), instrument.getSlot (7));
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+
+    ASSERT_TRUE (bank->setPresetName (7, "Mine").wasOk());
+    connect();
+    libraryDialogs.confirmations = { true };
+    click (*page->importBankButton);
+    EXPECT_EQ (dialogs->loadAsked, 1);
+    EXPECT_TRUE (page->restoringBank);
+}
+
+TEST_F (BankTransfer, ExportWithChangesNotYetSentSavesTheBankAsShownAndKeepsTheChanges)
+{
+    getBank();
+    ASSERT_TRUE (bank->setPresetName (7, "Renamed here").wasOk());   // auto-send is off
+    juce::DragAndDropTarget::SourceDetails dragged (DragDescription::forBankSlots ({ 0 }), &bank->table, {});
+    bank->itemDropped (dragged, 1);
+    ASSERT_EQ (bank->slots.getModifiedSlots(), (std::vector<int> { 0, 1, 7 }));
+    ASSERT_EQ (unpack (bytesOf (contentOf (slotFile (1))) + 32), instrument.getSlot (0));
+
+    connect();
+    const auto before = shownBank();
+    instrument.clearReceivedMessages();
+
+    LibraryTempFolder t;
+    dialogs->bankToSave = t / "As shown.syx";
+    click (*page->exportBankButton);
+    runLoop (200);
+
+    EXPECT_EQ (received(), std::vector<juce::String>()) << "no bank fetched over the changes";
+    EXPECT_FALSE (page->creatingBank);
+    EXPECT_EQ (shownBank(), before) << "slot files and marks as they were";
+
+    const auto saved = contentOf (dialogs->bankToSave);
+    ASSERT_EQ ((int) saved.getSize(), BankDump::messageSize);
+    EXPECT_EQ (saved, BankDump::assembleFromSlotFiles (bank->bankFolder));
+    EXPECT_EQ (unpack (bytesOf (saved) + 32 + 364 * 0), instrument.getSlot (1));
+    EXPECT_EQ (unpack (bytesOf (saved) + 32 + 364 * 1), instrument.getSlot (0));
+    SysexReader slot7;
+    slot7.fillPresetFromMemory (juce::MemoryBlock (bytesOf (saved) + 32 + 364 * 7 - 32, 381));
+    EXPECT_EQ (slot7.getPresetName(), "Renamed here");
+    EXPECT_TRUE (libraryDialogs.asked.empty()) << "no slot is empty";
+}
+
+TEST_F (BankTransfer, ACancelledExportChangesNothing)
+{
+    getBank();
+    instrument.setSlot (42, distinctWords (4242));   // a fetch would bring this in
+    dialogs->cancel = true;
+
+    struct Case { const char* what; bool connected; bool changed; };
+    const Case cases[] = {
+        { "connected, nothing changed",  true,  false },
+        { "connected, a slot changed",   true,  true },
+        { "offline, a slot changed",     false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.changed)
+            ASSERT_TRUE (bank->setPresetName (3, "Changed").wasOk());
+        if (c.connected)
+            connect();
+        else
+            page->hardwareConnected = false;
+
+        const auto before = shownBank();
+        const auto asked = dialogs->saveAsked;
+        instrument.clearReceivedMessages();
+
+        click (*page->exportBankButton);
+        runLoop (300);
+
+        EXPECT_EQ (dialogs->saveAsked, asked + 1);
+        EXPECT_EQ (received(), std::vector<juce::String>());
+        EXPECT_EQ (shownBank(), before);
+        EXPECT_FALSE (page->creatingBank);
+        EXPECT_FALSE (page->isTimerRunning (PanelLibrarian::progressTimer));
+        EXPECT_FALSE (progressShown());
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
 TEST_F (BankTransfer, AnExportedBankCopiesAPaddedPresetAndNamesTheSlotsLeftEmpty)
 {
     getBank();
