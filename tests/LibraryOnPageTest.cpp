@@ -361,6 +361,13 @@ TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
         EXPECT_EQ (currentName(), c.stored);
     }
     EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+
+    // An empty name says why nothing happened.
+    instrument.clearReceivedMessages();
+    presetLabel().setText ({}, juce::sendNotificationSync);
+    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
+    EXPECT_EQ (presetNameIn (slotFile (9)), "A Very Long Pres");
+    EXPECT_EQ (countReceived ("F0 04 08 05"), 0);
 }
 
 TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
