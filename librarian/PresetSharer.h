@@ -12,8 +12,12 @@
 /** Shares presets: uploads each preset file under its dated name
     (SharedPresetName) to the sharing service, then opens an e-mail in the
     user's mail program with one download link per preset (PresetShareMail,
-    MailLink). When any preset did not upload, no mail is prepared and an
-    alert names the presets that did not arrive and why.
+    MailLink). Each preset has a name of its own in the share
+    (SharedPresetName::forShare). Before the mail is prepared every link is
+    fetched and compared with the preset sent, since a success status does
+    not prove the service holds the file. When any preset did not upload or
+    its link does not serve it, no mail is prepared and an alert names the
+    presets that did not arrive and why.
 
     The uploads run on a thread of their own; meanwhile this component shows
     a progress bar and the window goes on working. It is visible only while
@@ -46,16 +50,22 @@ public:
         keep the share button disabled meanwhile. */
     std::function<void (bool sharing)> onSharingChanged;
 
-    /** What the progress bar says, e.g. "Sharing preset 2 of 3". */
+    /** What the progress bar says, e.g. "Sharing preset 2 of 3", then
+        "Checking link 1 of 3". */
     juce::String getStatusText() const  { return statusText; }
 
     void resized() override;
 
 private:
-    enum class Problem { none, notCopied, notAPreset, refused, unreachable, timedOut, notTried };
+    enum class Problem
+    {
+        none, notCopied, notAPreset, refused, unreachable, timedOut, notTried,
+        notServed, servesOther, checkUnreachable, checkTimedOut, notChecked   // the link, after the upload
+    };
 
     struct Failure
     {
+        int index = 0;   // of the preset in the share
         juce::File preset;
         Problem problem;
         int status = 0;
@@ -63,7 +73,9 @@ private:
 
     struct Report
     {
-        int current = 0;    // index of the preset being uploaded
+        int current = 0;    // index of the preset being uploaded, or of the link being checked
+        bool checking = false;
+        int numChecks = 0;  // links to check, once checking
         bool finished = false;
         juce::StringArray links;
         std::vector<Failure> failures;
@@ -73,7 +85,7 @@ private:
 
     void handleAsyncUpdate() override;
     void finish (const Report& report);
-    void showProgress (int current);
+    void showProgress (int current, int numChecks);
     juce::String describe (const Failure& failure) const;
 
     const juce::PropertySet* settings;

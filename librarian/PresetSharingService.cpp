@@ -60,17 +60,13 @@ bool PresetSharingService::Cancellation::isCancelled() const
     return cancelled;
 }
 
-PresetSharingService::Outcome PresetSharingService::upload (const juce::File& file, Cancellation& cancellation) const
+PresetSharingService::Ended PresetSharingService::runWithinTimeOut (juce::WebInputStream& stream, Cancellation& cancellation,
+                                                                    const std::function<void()>& work) const
 {
-    using Kind = Outcome::Kind;
-
-    juce::WebInputStream stream (getUploadUrl().withFileToUpload ("userfile", file, "text/plain"), true);
-    stream.withConnectionTimeout (timeoutSeconds * 1000).withNumRedirectsToFollow (0);
-
     {
         const std::lock_guard<std::mutex> guard (cancellation.lock);
         if (cancellation.cancelled)
-            return { Kind::cancelled };
+            return Ended::cancelled;
         cancellation.running = &stream;
     }
 
@@ -90,7 +86,7 @@ PresetSharingService::Outcome PresetSharingService::upload (const juce::File& fi
         }
     });
 
-    const auto connected = stream.connect (nullptr);
+    work();
 
     bool cancelled = false;
     {
@@ -103,9 +99,24 @@ PresetSharingService::Outcome PresetSharingService::upload (const juce::File& fi
     watch.join();
 
     if (cancelled)
-        return { Kind::cancelled };
-    if (timedOut)
-        return { Kind::timedOut };
+        return Ended::cancelled;
+    return timedOut ? Ended::timedOut : Ended::normally;
+}
+
+PresetSharingService::Outcome PresetSharingService::upload (const juce::File& file, Cancellation& cancellation) const
+{
+    using Kind = Outcome::Kind;
+
+    juce::WebInputStream stream (getUploadUrl().withFileToUpload ("userfile", file, "text/plain"), true);
+    stream.withConnectionTimeout (timeoutSeconds * 1000).withNumRedirectsToFollow (0);
+
+    bool connected = false;
+    switch (runWithinTimeOut (stream, cancellation, [&] { connected = stream.connect (nullptr); }))
+    {
+        case Ended::cancelled:  return { Kind::cancelled };
+        case Ended::timedOut:   return { Kind::timedOut };
+        case Ended::normally:   break;
+    }
 
     const auto status = connected ? stream.getStatusCode() : 0;
 
@@ -113,6 +124,55 @@ PresetSharingService::Outcome PresetSharingService::upload (const juce::File& fi
         return { Kind::uploaded, status };
     if (status != 0)
         return { Kind::refused, status };
+
+    return { Kind::unreachable };
+}
+
+PresetSharingService::Check PresetSharingService::check (const juce::String& downloadLink, const juce::MemoryBlock& sent,
+                                                         Cancellation& cancellation) const
+{
+    using Kind = Check::Kind;
+
+    // Followed like a browser would: a service may hand its files out from elsewhere.
+    juce::WebInputStream stream (juce::URL (downloadLink), false);
+    stream.withConnectionTimeout (timeoutSeconds * 1000).withNumRedirectsToFollow (5);
+
+    bool connected = false;
+    juce::MemoryBlock served;
+    const auto ended = runWithinTimeOut (stream, cancellation, [&]
+    {
+        connected = stream.connect (nullptr);
+        const auto status = connected ? stream.getStatusCode() : 0;
+        if (status < 200 || status >= 300)
+            return;
+
+        // One byte past what was sent is enough to tell a longer answer apart.
+        const auto wanted = sent.getSize() + 1;
+        served.setSize (wanted);
+        size_t got = 0;
+        while (got < wanted)
+        {
+            const auto n = stream.read (static_cast<char*> (served.getData()) + got, (int) (wanted - got));
+            if (n <= 0)
+                break;
+            got += (size_t) n;
+        }
+        served.setSize (got);
+    });
+
+    switch (ended)
+    {
+        case Ended::cancelled:  return { Kind::cancelled };
+        case Ended::timedOut:   return { Kind::timedOut };
+        case Ended::normally:   break;
+    }
+
+    const auto status = connected ? stream.getStatusCode() : 0;
+
+    if (status >= 200 && status < 300)
+        return { served == sent ? Kind::serves : Kind::servesOther, status };
+    if (status != 0)
+        return { Kind::notServed, status };
 
     return { Kind::unreachable };
 }

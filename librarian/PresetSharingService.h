@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 /** The web service presets are shared through: it takes a file posted as the
@@ -69,7 +70,36 @@ public:
         message thread. */
     Outcome upload (const juce::File& file, Cancellation& cancellation) const;
 
+    struct Check
+    {
+        enum class Kind
+        {
+            serves,        // the link answers with a success status and exactly these bytes
+            servesOther,   // it answers with a success status and other bytes (a login page, another file)
+            notServed,     // it answers with another status (nothing stored under that name)
+            unreachable,
+            timedOut,
+            cancelled
+        };
+
+        Kind kind;
+        int status = 0;
+    };
+
+    /** Fetches a download link as the mail's recipient would (redirects
+        followed) and compares what it serves with `sent`. At most one byte
+        more than was sent is read, so a page without end does not hold the
+        check; the time-out applies as to an upload. Blocks like upload. */
+    Check check (const juce::String& downloadLink, const juce::MemoryBlock& sent, Cancellation& cancellation) const;
+
 private:
+    enum class Ended { normally, timedOut, cancelled };
+
+    /** Runs work (which connects and reads the stream) with the stream
+        open to cancellation, and gives up on it at the time-out. */
+    Ended runWithinTimeOut (juce::WebInputStream& stream, Cancellation& cancellation,
+                            const std::function<void()>& work) const;
+
     juce::String address;
     int timeoutSeconds;
 };

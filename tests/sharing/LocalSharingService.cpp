@@ -2,9 +2,23 @@
 
 namespace
 {
-    juce::File serviceScript()
+    juce::File serviceScript (const char* name)
     {
-        return juce::File (SORVANTA_SHARING_TEST_DIR).getChildFile ("upload.php");
+        return juce::File (SORVANTA_SHARING_TEST_DIR).getChildFile (name);
+    }
+
+    const char* modeName (LocalSharingService::Behaviour behaviour)
+    {
+        switch (behaviour)
+        {
+            case LocalSharingService::Behaviour::endlessAnswer:  return "endless";
+            case LocalSharingService::Behaviour::storesNothing:  return "storesNothing";
+            case LocalSharingService::Behaviour::redirects:      return "redirect";
+            case LocalSharingService::Behaviour::normal:
+            case LocalSharingService::Behaviour::answersBeforeReading:
+                break;
+        }
+        return "";
     }
 
     int findFreePort()
@@ -40,7 +54,7 @@ LocalSharingService::LocalSharingService (const Options& options)
                .getChildFile ("sorvanta-sharing-service-" + juce::Uuid().toString());
     getUploadFolder().createDirectory();
     root.getChildFile ("tmp").createDirectory();
-    serviceScript().copyFileTo (getUploadFolder().getChildFile ("upload.php"));
+    serviceScript ("upload.php").copyFileTo (getUploadFolder().getChildFile ("upload.php"));
 
     // Another program may take the free port before php does: try again.
     for (int attempt = 0; attempt < 5 && ! isRunning(); ++attempt)
@@ -56,14 +70,25 @@ LocalSharingService::~LocalSharingService()
 
 bool LocalSharingService::startOn (int candidate, const Options& options)
 {
-    const juce::StringArray command {
+    juce::StringArray command {
         "env",
         "SHARING_DELAY_MS=" + juce::String (options.delayMs),
+        "SHARING_DOWNLOAD_DELAY_MS=" + juce::String (options.downloadDelayMs),
         "SHARING_FAIL=" + options.failingNames.joinIntoString (","),
+        "SHARING_MODE=" + juce::String (modeName (options.behaviour)),
+        "SHARING_REDIRECT_STATUS=" + juce::String (options.redirectStatus),
+        "SHARING_FORGET=" + options.forgottenNames.joinIntoString (","),
         // PHP keeps uploads in the temporary folder while the script runs.
         "TMPDIR=" + root.getChildFile ("tmp").getFullPathName(),
-        "php", "-S", "127.0.0.1:" + juce::String (candidate), "-t", root.getFullPathName()
+        "php"
     };
+
+    if (options.behaviour == Behaviour::answersBeforeReading)
+        command.addArray ({ serviceScript ("early.php").getFullPathName(), juce::String (candidate),
+                            getUploadFolder().getFullPathName() });
+    else
+        command.addArray ({ "-S", "127.0.0.1:" + juce::String (candidate), "-t", root.getFullPathName(),
+                            serviceScript ("router.php").getFullPathName() });
 
     if (! server.start (command, 0))
         return false;

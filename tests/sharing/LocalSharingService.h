@@ -5,15 +5,32 @@
 /** A real HTTP service of our own in place of the maker's: PHP's built-in
     server on 127.0.0.1, on a free port, serving tests/sharing/upload.php at
     /Sorvanta/upload/upload.php and the files it stored beside it. Started by
-    the constructor, stopped by stop() or the destructor. */
+    the constructor, stopped by stop() or the destructor.
+
+    It can misbehave the ways real services and networks do (Behaviour). */
 class LocalSharingService
 {
 public:
+    enum class Behaviour
+    {
+        normal,
+        answersBeforeReading,  // 200 as soon as an upload's head arrives, nothing stored, every download 404 (early.php)
+        endlessAnswer,         // a captive portal: 200 and a page without end to every request (router.php)
+        storesNothing,         // 200 to every upload (or those named in forgottenNames), nothing stored (upload.php)
+        redirects              // redirectStatus to every upload, Location back to upload.php, which then stores it
+    };
+
     struct Options
     {
         int delayMs = 0;                 // before each answer to an upload
         juce::StringArray failingNames;  // uploads whose name contains one get a 500 page
+        int downloadDelayMs = 0;         // before serving a stored file
+        Behaviour behaviour = Behaviour::normal;
+        int redirectStatus = 307;
+        juce::StringArray forgottenNames;  // with storesNothing: only uploads whose name contains one
     };
+
+    // Every behaviour serves /moved/<name> as a redirect to the stored <name>.
 
     /** True when the php program can be started. */
     static bool isPhpAvailable();

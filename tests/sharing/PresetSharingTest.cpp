@@ -9,8 +9,13 @@
 #include "tests/TestSupport.h"
 #include "tests/sharing/LocalSharingService.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -89,6 +94,50 @@ namespace
     {
         return SharedPresetName::dateText (juce::Time::getCurrentTime());
     }
+
+    /** An address on 127.0.0.1 that never answers a connection: a listening
+        socket that accepts nothing, its queue filled by connections of our
+        own, so the kernel drops every further attempt and the client waits as
+        it would for a host that is down. */
+    class UnansweredAddress
+    {
+    public:
+        UnansweredAddress()
+        {
+            listener = ::socket (AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            socklen_t length = sizeof (address);
+            if (listener < 0 || ::bind (listener, (sockaddr*) &address, length) != 0 || ::listen (listener, 0) != 0
+                 || ::getsockname (listener, (sockaddr*) &address, &length) != 0)
+                return;
+            port = ntohs (address.sin_port);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const int client = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                ::connect (client, (sockaddr*) &address, sizeof (address));
+                fillers.push_back (client);
+            }
+            juce::Thread::sleep (100);
+        }
+
+        ~UnansweredAddress()
+        {
+            for (auto f : fillers)
+                ::close (f);
+            if (listener >= 0)
+                ::close (listener);
+        }
+
+        bool isReady() const        { return port != 0; }
+        juce::String getAddress() const  { return "http://127.0.0.1:" + juce::String (port); }
+
+    private:
+        int listener = -1, port = 0;
+        std::vector<int> fillers;
+    };
 }
 
 //==============================================================================
@@ -104,12 +153,45 @@ TEST (SharedPresetName, KeepsLettersDigitsAndUnderscoresThenTheDateAndTheExtensi
         { "Deep-Bass(old)!.syx",    christmas,   "DeepBassold-25Dec2024.syx" },
         { "caf\xc3\xa9 pad.SYX",    christmas,   "caf_pad-25Dec2024.SYX" },
         { "%2F..%2Fetc.syx",        christmas,   "2F__2Fetc-25Dec2024.syx" },
+        // Nothing Latin left: a word stands in, so the name is not just the date.
+        { "\xd0\x91\xd0\xb0\xd1\x81.syx",         christmas, "Preset-25Dec2024.syx" },
+        { "\xd0\x91\xd0\xb0\xd1\x81 \xd0\x9b\xd0\xb8\xd0\xb4.syx", christmas, "Preset-25Dec2024.syx" },
+        { "...syx",                 christmas,   "Preset-25Dec2024.syx" },
+        { "\xd0\x91\xd0\xb0\xd1\x81 2.syx",       christmas, "_2-25Dec2024.syx" },
     };
 
     for (const auto& c : cases)
     {
         const auto file = juce::File ("/presets").getChildFile (juce::String::fromUTF8 (c.fileName));
         EXPECT_EQ (SharedPresetName::forFile (file, c.date), c.shared) << c.fileName;
+    }
+}
+
+TEST (SharedPresetName, EveryPresetOfAShareGetsANameOfItsOwn)
+{
+    const juce::Time thirdOfJune (2025, 5, 3, 12, 0);
+    const juce::String bass = juce::String::fromUTF8 ("\xd0\x91\xd0\xb0\xd1\x81");   // Cyrillic
+    const juce::String lead = juce::String::fromUTF8 ("\xe3\x83\xaa\xe3\x83\xbc\xe3\x83\x89");   // Japanese
+
+    struct Case { const char* what; juce::StringArray paths; juce::StringArray shared; };
+    const Case cases[] = {
+        { "one name in two folders", { "a/P0.syx", "b/P0.syx" },                { "P0-3Jun2025.syx", "P0_2-3Jun2025.syx" } },
+        { "space and underscore",    { "Bass_Lead.syx", "Bass Lead.syx" },      { "Bass_Lead-3Jun2025.syx", "Bass_Lead_2-3Jun2025.syx" } },
+        { "the same file twice",     { "a/Pad.syx", "a/Pad.syx", "a/Pad.syx" }, { "Pad-3Jun2025.syx", "Pad_2-3Jun2025.syx", "Pad_3-3Jun2025.syx" } },
+        { "names differing in case", { "Pad.syx", "pad.syx" },                  { "Pad-3Jun2025.syx", "pad_2-3Jun2025.syx" } },
+        { "a number already taken",  { "a/P0.syx", "P0_2.syx", "b/P0.syx" },    { "P0-3Jun2025.syx", "P0_2-3Jun2025.syx", "P0_3-3Jun2025.syx" } },
+        { "numbered after a taken",  { "a/P0.syx", "b/P0.syx", "P0_2.syx" },    { "P0-3Jun2025.syx", "P0_2-3Jun2025.syx", "P0_2_2-3Jun2025.syx" } },
+        { "other alphabets",         { bass + ".syx", lead + ".syx", "x/" + bass + ".syx" },
+                                     { "Preset-3Jun2025.syx", "Preset_2-3Jun2025.syx", "Preset_3-3Jun2025.syx" } },
+        { "distinct names stay",     { "Pad.syx", "Lead.SYX" },                 { "Pad-3Jun2025.syx", "Lead-3Jun2025.SYX" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Array<juce::File> files;
+        for (const auto& path : c.paths)
+            files.add (juce::File ("/presets").getChildFile (path));
+        EXPECT_EQ (SharedPresetName::forShare (files, thirdOfJune), c.shared) << c.what;
     }
 }
 
@@ -205,8 +287,14 @@ protected:
     juce::File makePreset (const juce::String& fileName, int seed)
     {
         const auto file = presetFolder.getChildFile (fileName);
+        file.getParentDirectory().createDirectory();
         file.replaceWithData (presetBytes (seed).getData(), 381);
         return file;
+    }
+
+    PresetSharingService serviceAsSet() const
+    {
+        return PresetSharingService (&settings);
     }
 
     /** Shares and waits until the share has ended. */
@@ -398,71 +486,299 @@ TEST_F (SharingPresets, WhatIsNotAPresetFileIsReportedNotUploadedAndNeverHangsTh
     EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
 }
 
-TEST_F (SharingPresets, TheWindowStaysResponsiveDuringASlowUpload)
+TEST_F (SharingPresets, TheWindowStaysResponsiveWhileTheServiceTakesItsTime)
 {
-    startService ({ 1500, {} });
-    const auto preset = makePreset ("Slow Pad.syx", 1);
+    struct Case { const char* what; int uploadDelayMs, downloadDelayMs; const char* statusWhileSlow; };
+    const Case cases[] = {
+        { "a slow upload",         1500, 0,    "Sharing preset 1 of 1" },
+        { "a slow check of links", 0,    1500, "Checking link 1 of 1" },
+    };
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (sharer->share ({ preset }));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 200.0) << "share() waited for the upload";
-
-    EXPECT_TRUE (sharer->isVisible());
-    EXPECT_EQ (sharer->getStatusText(), "Sharing preset 1 of 1");
-    EXPECT_FALSE (sharer->share ({ preset })) << "a second share started while one was running";
-
-    // The message loop keeps turning: the longest pause between two of its
-    // turns stays short while the service takes its time.
-    double longestPause = 0.0, last = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (waitFor ([&]
+    for (const auto& c : cases)
     {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longestPause = juce::jmax (longestPause, now - last);
-        last = now;
-        return ! sharer->isSharing();
-    }, 15000));
+        SCOPED_TRACE (c.what);
+        LocalSharingService::Options options;
+        options.delayMs = c.uploadDelayMs;
+        options.downloadDelayMs = c.downloadDelayMs;
+        startService (options);
+        const auto mailsBefore = mails.links.size();
+        const auto preset = makePreset ("Slow Pad.syx", 1);
 
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1400.0);
-    EXPECT_LT (longestPause, 250.0);
-    EXPECT_EQ (mails.links.size(), 1u);
-    EXPECT_TRUE (alerts.getAlerts().empty());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (sharer->share ({ preset }));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 200.0) << "share() waited for the upload";
+
+        EXPECT_TRUE (sharer->isVisible());
+        EXPECT_EQ (sharer->getStatusText(), "Sharing preset 1 of 1");
+        EXPECT_FALSE (sharer->share ({ preset })) << "a second share started while one was running";
+
+        // The message loop keeps turning: the longest pause between two of its
+        // turns stays short while the service takes its time.
+        double longestPause = 0.0, last = juce::Time::getMillisecondCounterHiRes();
+        juce::StringArray statuses;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestPause = juce::jmax (longestPause, now - last);
+            last = now;
+            statuses.addIfNotAlreadyThere (sharer->getStatusText());
+            return ! sharer->isSharing();
+        }, 15000));
+
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1400.0);
+        EXPECT_LT (longestPause, 250.0);
+        EXPECT_TRUE (statuses.contains (c.statusWhileSlow)) << statuses.joinIntoString (", ");
+        EXPECT_EQ (mails.links.size(), mailsBefore + 1);
+        EXPECT_TRUE (alerts.getAlerts().empty());
+    }
 }
 
-TEST_F (SharingPresets, AServiceSlowerThanTheTimeOutIsAFailure)
+TEST_F (SharingPresets, ALinkThatGivesNoAnswerInTimeFailsTheShareAndTheRestAreNotChecked)
 {
-    startService ({ 6000, {} }, 1);
+    LocalSharingService::Options options;
+    options.downloadDelayMs = 4000;
+    startService (options, 1);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    shareAndWait ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) });
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3500.0) << "the check of a link outlived the time-out";
+
+    EXPECT_EQ (service->getStoredNames().size(), 2);
+    EXPECT_TRUE (mails.links.empty());
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    const auto message = alerts.getAlerts()[0].message;
+    EXPECT_TRUE (message.endsWith ("\nBass: its link could not be checked: the service did not answer within 1 second"
+                                   "\nPad: its link was not checked after the failure above")) << message;
+    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+}
+
+TEST_F (SharingPresets, AServiceSlowerThanTheTimeOutIsAFailureAtTheTimeOut)
+{
+    // The network layer rounds its own limits to whole seconds and counts
+    // them from other moments; the watch must end the upload at the time-out
+    // itself, neither much earlier nor as late as twice it.
+    startService ({ 8000, {} }, 2);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     shareAndWait ({ makePreset ("Patient Lead.syx", 1) });
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 4500.0) << "the time-out did not apply";
+    EXPECT_GE (elapsed, 1900.0) << "given up before the time-out";
+    EXPECT_LT (elapsed, 3000.0) << "the time-out did not apply";
     EXPECT_TRUE (mails.links.empty());
     ASSERT_EQ (alerts.getAlerts().size(), 1u);
     const auto message = alerts.getAlerts()[0].message;
     EXPECT_TRUE (message.startsWith (failureStart)) << message;
-    EXPECT_TRUE (message.endsWith ("Patient Lead: the service did not answer within 1 second")) << message;
+    EXPECT_TRUE (message.endsWith ("Patient Lead: the service did not answer within 2 seconds")) << message;
     EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
 }
 
-TEST_F (SharingPresets, ClosingThePageMidUploadStopsCleanly)
+TEST_F (SharingPresets, AnAddressThatNeverAnswersIsGivenTheWholeTimeOut)
 {
-    startService ({ 8000, {} });
-    ASSERT_TRUE (sharer->share ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) }));
+    // Connecting is bounded by the time-out too: not by a fraction of it
+    // (a slow network would fail), not by more.
+    const UnansweredAddress silent;
+    ASSERT_TRUE (silent.isReady());
+    const PresetSharingService sharing (silent.getAddress(), 2);
+    const auto preset = makePreset ("Bass.syx", 1);
 
-    // Wait until the service holds the first upload, unanswered.
-    ASSERT_TRUE (waitFor ([this] { return service->getLog().size() == 1; }));
-    EXPECT_NE (temporary->everythingInside(), "") << "the copy being uploaded should exist";
+    using Kind = PresetSharingService::Outcome::Kind;
+    using CheckKind = PresetSharingService::Check::Kind;
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    sharer.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2500.0) << "closing waited for the service";
+    for (const bool upload : { true, false })
+    {
+        SCOPED_TRACE (upload ? "upload" : "check of a link");
+        PresetSharingService::Cancellation cancellation;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    // Nothing is reported afterwards, and nothing is left behind.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    EXPECT_EQ (sharingChanges, juce::Array<bool> ({ true }));
+        bool noAnswer = false;
+        if (upload)
+        {
+            const auto outcome = sharing.upload (preset, cancellation);
+            noAnswer = outcome.kind == Kind::timedOut || outcome.kind == Kind::unreachable;
+        }
+        else
+        {
+            const auto check = sharing.check (sharing.getDownloadLink ("Bass.syx"), presetBytes (1), cancellation);
+            noAnswer = check.kind == CheckKind::timedOut || check.kind == CheckKind::unreachable;
+        }
+
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_TRUE (noAnswer);
+        EXPECT_GE (elapsed, 1900.0) << "the connection was given up before the time-out";
+        EXPECT_LT (elapsed, 3500.0) << "the connection outlived the time-out";
+    }
+}
+
+TEST_F (SharingPresets, PresetsOfTheSameNameArriveAsFilesOfTheirOwn)
+{
+    startService();
+    const auto date = todaysText();
+    const juce::Array<juce::File> presets { makePreset ("a/P0.syx", 1), makePreset ("b/P0.syx", 2),
+                                            makePreset ("Bass_Lead.syx", 3), makePreset ("Bass Lead.syx", 4) };
+
+    shareAndWait (presets);
+
+    const juce::StringArray expected { "P0-" + date + ".syx", "P0_2-" + date + ".syx",
+                                       "Bass_Lead-" + date + ".syx", "Bass_Lead_2-" + date + ".syx" };
+    EXPECT_EQ (service->getStoredNames(), expected);
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+
+    ASSERT_EQ (mails.links.size(), 1u);
+    juce::String body (introduction);
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        const auto link = service->getAddress() + "/Sorvanta/upload/" + expected[i];
+        body << link << "\n\n";
+        EXPECT_EQ (download (link), presetBytes (i + 1)) << "the link of " << presets[i].getFullPathName() << " serves another preset";
+    }
+    EXPECT_EQ (mails.links[0].getParameterValues()[1], body);
+}
+
+TEST_F (SharingPresets, AServiceThatDoesNotHoldWhatItAcceptedGetsNoMailAndTheAlertNamesWhat)
+{
+    using Behaviour = LocalSharingService::Behaviour;
+    const juce::String notServed ("the service took it, but its link answers with error 404");
+
+    struct Case
+    {
+        const char* what;
+        Behaviour behaviour;
+        juce::StringArray forgotten;
+        juce::StringArray failing;   // presets named in the alert
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { "answers 200 before reading the upload", Behaviour::answersBeforeReading, {}, { "Bass", "Pad", "Lead" }, notServed },
+        { "a captive portal: a page without end",  Behaviour::endlessAnswer,        {}, { "Bass", "Pad", "Lead" },
+          "the service took it, but its link serves something else" },
+        { "answers 200 and stores nothing",        Behaviour::storesNothing,        {}, { "Bass", "Pad", "Lead" }, notServed },
+        { "stores all but one",                    Behaviour::storesNothing,        { "Pad" }, { "Pad" }, notServed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalSharingService::Options options;
+        options.behaviour = c.behaviour;
+        options.forgottenNames = c.forgotten;
+        startService (options);
+        const auto alertsBefore = alerts.getAlerts().size();
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        shareAndWait ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2), makePreset ("Lead.syx", 3) });
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << "the share waited for its time-out";
+
+        EXPECT_TRUE (mails.links.empty()) << "the mail would link to presets the service does not hold";
+        ASSERT_EQ (alerts.getAlerts().size(), alertsBefore + 1);
+        const auto message = alerts.getAlerts().back().message;
+        EXPECT_TRUE (message.startsWith (failureStart)) << message;
+        for (const auto* name : { "Bass", "Pad", "Lead" })
+            EXPECT_EQ (message.contains ("\n" + juce::String (name) + ": " + c.reason), c.failing.contains (name)) << name << "\n" << message;
+        EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+    }
+}
+
+TEST_F (SharingPresets, ARedirectIsNeitherFollowedNorCountedAsUploaded)
+{
+    // A redirected POST arrives without its file (or, followed as a new
+    // POST, somewhere the service did not name): a 3xx is a failure.
+    for (const int status : { 301, 302, 303, 307, 308 })
+    {
+        SCOPED_TRACE (status);
+        LocalSharingService::Options options;
+        options.behaviour = LocalSharingService::Behaviour::redirects;
+        options.redirectStatus = status;
+        startService (options);
+
+        PresetSharingService::Cancellation cancellation;
+        const auto outcome = serviceAsSet().upload (makePreset ("Bass.syx", 1), cancellation);
+        EXPECT_EQ (outcome.kind, PresetSharingService::Outcome::Kind::refused);
+        EXPECT_EQ (outcome.status, status);
+
+        const auto log = service->getLog().joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("redirected Bass.syx " + juce::String (status))) << log;
+        EXPECT_FALSE (log.contains ("followed redirect")) << log;
+        EXPECT_TRUE (service->getStoredNames().isEmpty()) << log;
+    }
+
+    shareAndWait ({ makePreset ("Bass.syx", 1) });
     EXPECT_TRUE (mails.links.empty());
-    EXPECT_TRUE (alerts.getAlerts().empty());
-    EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_TRUE (alerts.getAlerts()[0].message.endsWith ("Bass: the service sent it elsewhere (status 308)"))
+        << alerts.getAlerts()[0].message;
+}
+
+TEST_F (SharingPresets, ALinkIsCheckedAsItsRecipientWouldFetchIt)
+{
+    startService();
+    const auto preset = makePreset ("Bass.syx", 1);
+    const auto sharing = serviceAsSet();
+    {
+        PresetSharingService::Cancellation cancellation;
+        ASSERT_EQ (sharing.upload (preset, cancellation).kind, PresetSharingService::Outcome::Kind::uploaded);
+    }
+
+    auto longer = presetBytes (1);
+    longer.append ("\n", 1);
+    auto shorter = presetBytes (1);
+    shorter.setSize (380);
+
+    using Kind = PresetSharingService::Check::Kind;
+    struct Case { const char* what; juce::String link; juce::MemoryBlock sent; Kind expected; int status; };
+    const Case cases[] = {
+        { "the link",                  sharing.getDownloadLink ("Bass.syx"),                   presetBytes (1), Kind::serves,      200 },
+        { "a link that redirects",     sharing.getAddress() + "/moved/Bass.syx",               presetBytes (1), Kind::serves,      200 },
+        { "another preset was sent",   sharing.getDownloadLink ("Bass.syx"),                   presetBytes (2), Kind::servesOther, 200 },
+        { "the link serves more",      sharing.getDownloadLink ("Bass.syx"),                   shorter,         Kind::servesOther, 200 },
+        { "the link serves less",      sharing.getDownloadLink ("Bass.syx"),                   longer,          Kind::servesOther, 200 },
+        { "nothing of that name",      sharing.getDownloadLink ("Pad.syx"),                    presetBytes (1), Kind::notServed,   404 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetSharingService::Cancellation cancellation;
+        const auto check = sharing.check (c.link, c.sent, cancellation);
+        EXPECT_EQ (check.kind, c.expected) << c.what;
+        EXPECT_EQ (check.status, c.status) << c.what;
+    }
+}
+
+TEST_F (SharingPresets, ClosingThePageMidUploadOrMidCheckStopsCleanly)
+{
+    struct Case { const char* what; int uploadDelayMs, downloadDelayMs; bool copyExists; };
+    const Case cases[] = {
+        { "mid-upload",        8000, 0,    true },
+        { "mid-check of links", 0,    8000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LocalSharingService::Options options;
+        options.delayMs = c.uploadDelayMs;
+        options.downloadDelayMs = c.downloadDelayMs;
+        startService (options);
+        sharingChanges.clear();
+        ASSERT_TRUE (sharer->share ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) }));
+
+        // Wait until the service holds the first upload, or the first link is asked for, unanswered.
+        ASSERT_TRUE (waitFor ([&] { return c.uploadDelayMs > 0 ? service->getLog().size() == 1
+                                                               : sharer->getStatusText() == "Checking link 1 of 2"; }));
+        if (c.copyExists)
+            EXPECT_NE (temporary->everythingInside(), "") << "the copy being uploaded should exist";
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        sharer.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2500.0) << "closing waited for the service";
+
+        // Nothing is reported afterwards, and nothing is left behind.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_EQ (sharingChanges, juce::Array<bool> ({ true }));
+        EXPECT_TRUE (mails.links.empty());
+        EXPECT_TRUE (alerts.getAlerts().empty());
+        EXPECT_EQ (temporary->everythingInside(), "") << "a temporary copy was left behind";
+    }
 }
 
 TEST_F (SharingPresets, ClosingAtAnyMomentLeavesNoCopyAndNoReport)

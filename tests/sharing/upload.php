@@ -7,10 +7,18 @@
 //   SHARING_DELAY_MS   wait this long before answering
 //   SHARING_FAIL       comma-separated texts: an upload whose name contains
 //                      one of them is answered with an error page (500)
+//   SHARING_MODE       "storesNothing": answers 200 as if stored, stores nothing
+//                      (with SHARING_FORGET, comma-separated texts, only for
+//                      uploads whose name contains one of them)
+//                      "redirect": answers SHARING_REDIRECT_STATUS with a
+//                      Location back to this script, which then stores the
+//                      file as usual (so a followed redirect looks like success)
+//   (router.php and early.php hold the modes PHP cannot give from here.)
 //
 // Every request is logged to uploads.log beside this script, one line each:
-// "received <name> <content type>" when it arrives, then "stored <name>" or
-// "refused <name>".
+// "received <name> <content type>" when it arrives, then "stored <name>",
+// "refused <name>", "redirected <name> <status>", "followed redirect" or
+// "pretended to store <name>".
 
 function logLine(string $line): void
 {
@@ -28,6 +36,32 @@ if ($file === null || $file['error'] !== UPLOAD_ERR_OK) {
 
 $name = basename($file['name']);
 logLine('received ' . $name . ' ' . $file['type']);
+
+$mode = getenv('SHARING_MODE') ?: '';
+
+if ($mode === 'redirect') {
+    if (!isset($_GET['redirected'])) {
+        $status = intval(getenv('SHARING_REDIRECT_STATUS') ?: '307');
+        logLine('redirected ' . $name . ' ' . $status);
+        http_response_code($status);
+        header('Location: /Sorvanta/upload/upload.php?redirected=1');
+        echo "<html><body>Moved</body></html>";
+        exit;
+    }
+    logLine('followed redirect');
+}
+
+$forgotten = array_filter(explode(',', getenv('SHARING_FORGET') ?: ''));
+$forget = $mode === 'storesNothing' && count($forgotten) === 0;
+foreach ($forgotten as $text) {
+    $forget = $forget || ($mode === 'storesNothing' && str_contains($name, $text));
+}
+
+if ($forget) {
+    logLine('pretended to store ' . $name);
+    echo "Uploaded " . $name;
+    exit;
+}
 
 $delay = intval(getenv('SHARING_DELAY_MS') ?: '0');
 if ($delay > 0) {
