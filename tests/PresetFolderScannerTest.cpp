@@ -6,6 +6,7 @@
 #include "tests/LibraryTestSupport.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -84,17 +85,21 @@ namespace
     }
 
     /** Rewrites a file in place (same file, same size) and puts its
-        modification time back, as a file system with coarse time stamps
-        would show a rewrite within the same tick. */
+        modification time back to the nanosecond, as a file system with
+        coarse time stamps would show a rewrite within the same tick: only
+        the status-change time tells. */
     void rewriteInPlaceKeepingTime (const juce::File& file, const juce::MemoryBlock& bytes)
     {
-        const auto time = file.getLastModificationTime();
+        const auto path = file.getFullPathName().toRawUTF8();
+        struct stat before {};
+        ::stat (path, &before);
         {
             juce::FileOutputStream out (file);
             out.setPosition (0);
             out.write (bytes.getData(), bytes.getSize());
         }
-        file.setLastModificationTime (time);
+        const struct timespec times[2] = { before.st_atim, before.st_mtim };
+        ::utimensat (AT_FDCWD, path, times, 0);
     }
 }
 
@@ -366,6 +371,132 @@ TEST (PresetFolderScanCache, AnUnchangedWatchedFolderIsNotLookedAtAgain)
 #endif
     EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
 }
+
+TEST (PresetFolderScanCache, FilesYoungerThanTheSettleTimeAreReadAtEveryScan)
+{
+    // Within one tick of a coarse clock a rewrite can leave every stamp as
+    // it was, so a young file is never served from the cache where only
+    // stamps tell changes apart.
+    LibraryTempFolder t;
+    makeTwoPresets (t.folder);
+
+    PresetFolderScanner scanner (juce::RelativeTime::seconds (2.0), false);
+    lookThrough (scanner, t.folder);
+    lookThrough (scanner, t.folder);
+    EXPECT_EQ (scanner.getStatistics().filesRead, 4) << "a file younger than the settle time was served from the cache";
+}
+
+#if JUCE_LINUX
+TEST (PresetFolderScanCache, AFileBehindALinkOrASecondNameIsLookedAtAgainInAWatchedFolder)
+{
+    // The system reports a change only for the name it was made through:
+    // a file reached through a link, or also named in another folder, can
+    // change without a word about this folder.
+    LibraryTempFolder t;
+    const auto library = t / "Library", elsewhere = t / "Elsewhere";
+    library.createDirectory();
+    writePreset (elsewhere.getChildFile ("target.syx"), "Linked", 1, 1);
+    writePreset (elsewhere.getChildFile ("hard.syx"), "Hard", 2, 2);
+    writePreset (library.getChildFile ("own.syx"), "Own", 3, 3);
+    ASSERT_TRUE (elsewhere.getChildFile ("target.syx").createSymbolicLink (library.getChildFile ("linked.syx"), true));
+    ASSERT_EQ (::link (elsewhere.getChildFile ("hard.syx").getFullPathName().toRawUTF8(),
+                       library.getChildFile ("second.syx").getFullPathName().toRawUTF8()), 0);
+
+    struct Change { const char* what; const char* file; };
+    const Change changes[] = {
+        { "changed behind a symbolic link", "target.syx" },
+        { "changed through its other name", "hard.syx" },
+    };
+
+    for (const auto& c : changes)
+    {
+        PresetFolderScanner scanner;   // watching
+        lookThrough (scanner, library);
+        lookThrough (scanner, library);
+
+        const auto file = elsewhere.getChildFile (c.file);
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        const auto bytes = presetBytes ("Changed " + juce::String (c.file), 9, 9);
+        out.write (bytes.getData(), bytes.getSize());
+        out.flush();
+
+        EXPECT_EQ (staleness (lookThrough (scanner, library), freshLook (library)), "") << c.what;
+    }
+}
+
+TEST (PresetFolderScanCache, ChangeReportsLostWhileAFolderIsReadAreMadeUpByReadingItWhole)
+{
+    // When the system's queue of change reports overflows, every watched
+    // folder must be listed whole again, also the one a scan is reading at
+    // that moment: its listing may already be older than the lost reports.
+    //
+    // Scan A lists Root, then Root/Sub; each holds thousands of new files,
+    // which takes A a while to read. Meanwhile this thread overflows the
+    // queue (with changes in a third watched folder), then, once A has
+    // listed Sub, adds a file to Sub (its report is lost) and scans the third
+    // folder, which hears of the overflow while A is still reading Sub.
+    constexpr int numRoot = 6000, numSub = 6000, roundsToTry = 6;
+    int landed = 0;
+
+    for (int round = 0; round < roundsToTry && landed < 2; ++round)
+    {
+        LibraryTempFolder t;
+        const auto root = t / "Root", sub = t / "Root/Sub", other = t / "Other";
+        sub.createDirectory();
+        other.createDirectory();
+        const auto bytes = presetBytes ("P");
+        const auto makeFiles = [&bytes] (const juce::File& folder, const char* prefix, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto path = folder.getChildFile (prefix + juce::String (i) + ".syx").getFullPathName();
+                const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ASSERT_EQ (::write (fd, bytes.getData(), bytes.getSize()), (ssize_t) bytes.getSize());
+                ::close (fd);
+            }
+        };
+        makeFiles (root, "r", numRoot);
+        makeFiles (sub, "s", numSub);
+        const auto noise = other.getChildFile ("noise a"), noise2 = other.getChildFile ("noise b");
+        noise.create();
+
+        PresetFolderScanner scanner;
+        scanner.scan (other);   // watched from now on
+        Options deep;
+        deep.includeSubfolders = true;
+
+        std::thread scanA ([&] { scanner.scan (root, deep); });
+
+        // Root listed: A has taken the reports heard before it started.
+        while (scanner.getStatistics().filesExamined < numRoot)
+            std::this_thread::yield();
+
+        // More reports than the queue holds (moves report twice).
+        for (int i = 0; i < 9000; ++i)
+            ::rename ((i % 2 == 0 ? noise : noise2).getFullPathName().toRawUTF8(),
+                      (i % 2 == 0 ? noise2 : noise).getFullPathName().toRawUTF8());
+
+        while (scanner.getStatistics().filesExamined < numRoot + numSub)
+            std::this_thread::yield();
+
+        writePreset (sub.getChildFile ("new.syx"), "New");
+        scanner.scan (other);
+        const bool duringRead = scanner.getStatistics().filesRead < numRoot + numSub;
+        scanA.join();
+
+        if (! duringRead)
+            continue;   // A had read Sub already: this round proves nothing
+
+        ++landed;
+        const auto names = fileNames (scanner.scan (sub).files);
+        EXPECT_NE (names.find ("new.syx"), std::string::npos) << "a file made while its folder was read stays unlisted";
+        EXPECT_EQ (staleness (lookThrough (scanner, sub), freshLook (sub)), "");
+    }
+
+    EXPECT_GT (landed, 0) << "the overflow never came while a scan was reading (is the machine very busy?)";
+}
+#endif
 
 TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
 {
