@@ -2,8 +2,14 @@
 
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/LibraryFileActions.h"
+#include "tests/HostileFiles.h"
 #include "tests/LibraryTestSupport.h"
 #include "tests/TestSupport.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -60,6 +66,7 @@ TEST (LibraryFileActions, BankSlotsBecomePresetFilesNamedAfterTheirPresets)
         const char* presetName;               // of slot 5; nullptr: no slot file
         std::vector<const char*> existing;    // already in the target folder
         const char* expectedFile;             // nullptr: nothing copied
+        bool junk = false;                    // slot 5 holds 381 bytes that are no preset
     };
     const Case cases[] = {
         { "free name",          "Brass",     {},                                      "Brass.syx" },
@@ -69,6 +76,7 @@ TEST (LibraryFileActions, BankSlotsBecomePresetFilesNamedAfterTheirPresets)
         { "blank name, taken",  "   ",       { "Untitled.syx" },                      "Untitled copy 1.syx" },
         { "unsafe name",        "../Up/x",   {},                                      "-Up-x.syx" },
         { "missing slot file",  nullptr,     {},                                      nullptr },
+        { "381 bytes, no preset", "Brass",   {},                                      nullptr, true },
     };
 
     for (const auto& c : cases)
@@ -81,11 +89,15 @@ TEST (LibraryFileActions, BankSlotsBecomePresetFilesNamedAfterTheirPresets)
                 writePreset (HardwareBankSlots::slotFile (bankFolder, slot), slot == 5 ? c.presetName : "other", 0, slot);
         for (auto e : c.existing)
             writePreset (target.getChildFile (e), "existing");
+        if (c.junk)
+            writeJunk (HardwareBankSlots::slotFile (bankFolder, 5), 381);
 
         HardwareBankSlots bank (bankFolder);
         bank.reload();
         const auto report = LibraryFileActions::copyBankSlots ({ 5, 200, -1 }, bank, target);
-        EXPECT_FALSE (report.anyFailed()) << c.what;
+        EXPECT_EQ (report.problems.size(), c.junk ? 1 : 0) << c.what << ": " << report.problems.joinIntoString ("\n");
+        if (c.junk)
+            EXPECT_TRUE (report.problems[0].contains ("005.syx")) << report.problems[0];
 
         if (c.expectedFile == nullptr)
         {
@@ -221,4 +233,128 @@ TEST (LibraryFileActions, TheTrashKeepsEveryItemAndWhereItCameFrom)
     const auto info = trash.getChildFile ("info/Pad.syx.2.trashinfo").loadFileAsString();
     EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + (t / "B/Pad.syx").getFullPathName().replace (" ", "%20") + "\n")) << info;
     EXPECT_TRUE (info.contains ("\nDeletionDate=20")) << info;
+}
+
+TEST (LibraryFileActions, APipeOrALinkToADeviceIsNeverCopiedByAPasteOrADrop)
+{
+    LibraryTempFolder t;
+    (t / "Desktop").createDirectory();
+    const auto pipe = HostileFiles::makePipe (t / "Desktop/Pipe.syx");
+    const auto zero = HostileFiles::makeLinkToDevZero (t / "Desktop/Zero.syx");
+    writePreset (t / "Desktop/Good.syx", "Good");
+    const auto library = t / "Library";
+    library.createDirectory();
+    const auto hostile = paths ({ pipe, zero, t / "Desktop/Good.syx" });
+
+    // Should a copy read without end, it stops at a megabyte instead of filling the disk.
+    const ScopedFileSizeLimit limit (1 << 20);
+
+    struct Case { const char* what; std::function<LibraryFileActions::Report()> act; };
+    const Case cases[] = {
+        { "paste", [&] { return LibraryFileActions::copyInto (hostile, library); } },
+        { "drop",  [&] { return LibraryFileActions::copyDroppedFiles (hostile, library, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        LibraryFileActions::Report report;
+        EXPECT_TRUE (HostileFiles::returnsInTime (pipe, [&] { report = c.act(); })) << c.what << ": the copy waited for the pipe";
+
+        EXPECT_EQ (report.placed.size(), 1u) << c.what;
+        ASSERT_EQ (report.problems.size(), 2) << c.what;
+        EXPECT_TRUE (report.problems[0].contains ("Pipe.syx")) << report.problems[0];
+        EXPECT_TRUE (report.problems[1].contains ("Zero.syx")) << report.problems[1];
+    }
+
+    EXPECT_EQ (folderListing (library), "Good copy 1.syx|Good.syx") << "nothing but the preset, and no temporaries";
+}
+
+TEST (LibraryFileActions, APresetMovedFromAnotherDiskLeavesNoCopyBehind)
+{
+    // /dev/shm is a memory file system on Linux: a move from it to the
+    // library cannot be a rename.
+    const juce::File otherDisk ("/dev/shm");
+    LibraryTempFolder t;
+    struct stat shm {}, library {};
+    if (::stat (otherDisk.getFullPathName().toRawUTF8(), &shm) != 0
+         || ::stat (t.folder.getFullPathName().toRawUTF8(), &library) != 0 || shm.st_dev == library.st_dev)
+        GTEST_SKIP() << "no second file system to move from";
+
+    const auto source = otherDisk.getNonexistentChildFile ("sorvanta-move", "");
+    source.createDirectory();
+    writePreset (source.getChildFile ("Pad.syx"), "Pad from afar");
+    writePreset (source.getChildFile ("Lead.syx"), "Lead from afar");
+    writePreset (t / "Library/Pad.syx", "Pad at home");
+    const auto pad = contentOf (source.getChildFile ("Pad.syx")), lead = contentOf (source.getChildFile ("Lead.syx"));
+
+    const auto report = LibraryFileActions::movePresets ({ source.getChildFile ("Pad.syx"), source.getChildFile ("Lead.syx") },
+                                                         t / "Library");
+    EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+    EXPECT_EQ (folderListing (source), "") << "the moved presets stayed on the other disk too";
+    EXPECT_EQ (folderListing (t / "Library"), "Lead.syx|Pad copy 1.syx|Pad.syx");
+    EXPECT_EQ (contentOf (t / "Library/Pad copy 1.syx"), pad);
+    EXPECT_EQ (contentOf (t / "Library/Lead.syx"), lead);
+    EXPECT_EQ (presetNameIn (t / "Library/Pad.syx"), "Pad at home");
+    source.deleteRecursively();
+}
+
+TEST (LibraryFileActions, ANameTakenByAnotherWriterJustBeforeThePasteTakesItIsLeftAloneAndTheNextOneUsed)
+{
+    // The paste chooses "X.syx", then opens its source; a lease on the
+    // source holds that open until this test has given the name to another
+    // file, as another program could in that moment.
+    LibraryTempFolder t;
+    writePreset (t / "Desktop/X.syx", "Pasted");
+    (t / "Library").createDirectory();
+    const auto pasted = contentOf (t / "Desktop/X.syx");
+
+    const auto previousSigio = std::signal (SIGIO, SIG_IGN);   // the lease's break is watched, not signalled
+    const int source = ::open ((t / "Desktop/X.syx").getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (source, 0);
+    if (::fcntl (source, F_SETLEASE, F_WRLCK) != 0)
+    {
+        ::close (source);
+        std::signal (SIGIO, previousSigio);
+        GTEST_SKIP() << "this file system gives no leases";
+    }
+
+    std::thread otherWriter ([&]
+    {
+        for (int i = 0; i < 500 && ::fcntl (source, F_GETLEASE) == F_WRLCK; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        writePreset (t / "Library/X.syx", "Other writer");
+        ::fcntl (source, F_SETLEASE, F_UNLCK);
+    });
+
+    const auto report = LibraryFileActions::copyInto (paths ({ t / "Desktop/X.syx" }), t / "Library");
+    otherWriter.join();
+    ::close (source);
+    std::signal (SIGIO, previousSigio);
+
+    EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+    ASSERT_EQ (report.placed.size(), 1u);
+    EXPECT_EQ (report.placed[0].to, t / "Library/X copy 1.syx");
+    EXPECT_EQ (presetNameIn (t / "Library/X.syx"), "Other writer");
+    EXPECT_EQ (contentOf (t / "Library/X copy 1.syx"), pasted);
+    EXPECT_EQ (folderListing (t / "Library"), "X copy 1.syx|X.syx") << "no temporaries left";
+}
+
+TEST (LibraryFileActions, ALeftOverTrashNoteOfTheSameNameMakesTheTrashTakeTheNextName)
+{
+    ScopedTestHome home;
+    ::unsetenv ("XDG_DATA_HOME");
+    LibraryTempFolder t;
+    writePreset (t / "Pad.syx", "Pad");
+
+    // A note whose file is gone (emptied by hand, or a deletion cut short).
+    const auto info = LibraryFileActions::getTrashFolder().getChildFile ("info");
+    info.createDirectory();
+    info.getChildFile ("Pad.syx.trashinfo").replaceWithText ("[Trash Info]\nPath=/elsewhere/Pad.syx\n");
+
+    const auto report = LibraryFileActions::moveToTrash ({ t / "Pad.syx" });
+    EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+    EXPECT_FALSE ((t / "Pad.syx").exists());
+    EXPECT_EQ (folderListing (LibraryFileActions::getTrashFolder().getChildFile ("files")), "Pad.syx.2");
+    EXPECT_EQ (folderListing (info), "Pad.syx.2.trashinfo|Pad.syx.trashinfo");
+    EXPECT_TRUE (info.getChildFile ("Pad.syx.trashinfo").loadFileAsString().contains ("/elsewhere/")) << "the old note was replaced";
 }

@@ -79,24 +79,31 @@ inline void PrintTo (const PresetFileInfo& p, std::ostream* os)
 #include <csignal>
 #include <sys/resource.h>
 
-/** A full disk, as root sees it: the file-size limit stops every write. */
-struct ScopedFullDisk
+/** Writes past `bytes` fail (rather than stopping the process), whoever
+    writes: even root. */
+struct ScopedFileSizeLimit
 {
-    ScopedFullDisk()
+    explicit ScopedFileSizeLimit (rlim_t bytes)
     {
         getrlimit (RLIMIT_FSIZE, &saved);
         previousHandler = std::signal (SIGXFSZ, SIG_IGN);
         auto tight = saved;
-        tight.rlim_cur = 100;
+        tight.rlim_cur = bytes;
         setrlimit (RLIMIT_FSIZE, &tight);
     }
-    ~ScopedFullDisk()
+    ~ScopedFileSizeLimit()
     {
         setrlimit (RLIMIT_FSIZE, &saved);
         std::signal (SIGXFSZ, previousHandler);
     }
     struct rlimit saved {};
     void (*previousHandler) (int) = nullptr;
+};
+
+/** A full disk, as root sees it: the file-size limit stops every write. */
+struct ScopedFullDisk : ScopedFileSizeLimit
+{
+    ScopedFullDisk() : ScopedFileSizeLimit (100) {}
 };
 
 /** A category file naming categories 0, 1, 2 ... in order; an entry given
