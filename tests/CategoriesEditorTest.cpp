@@ -299,20 +299,21 @@ TEST_F (CategoryFolder, OnlyARegularFileOfAtMostAMegabyteIsRead)
 TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
 {
     // A hand-edited file: stray text, a comment and a CDATA section between
-    // the categories, and a name with an unescaped "<1" in it.
+    // the categories, and names with an unescaped "<1" in them, in double
+    // and in single quotes (with a ">" before it, which ends no tag there).
     write ("  <1 Name=\"Keys\"/>stray words\r\n  <!-- <2 Name=\"Old\"/> -->\r\n  <![CDATA[<3>]]>\r\n"
-           "  <2 Name=\"Bass <1 more\"/>\r\n  <3 Name='Lead'></3>");
+           "  <2 Name=\"Bass <1 more\"/>\r\n  <3 Name='Lead'></3>\r\n  <4 Name='Up > <1 octave'/>");
 
     CategoryFile categories (file);
     ASSERT_TRUE (categories.isLoaded());
-    EXPECT_EQ (categories.getNames().joinIntoString ("|"), "Keys|Bass <1 more|Lead");
+    EXPECT_EQ (categories.getNames().joinIntoString ("|"), "Keys|Bass <1 more|Lead|Up > <1 octave");
     EXPECT_EQ (categories.getTag (2), "3");
 
     ASSERT_EQ (categories.rename (1, "Sub"), CategoryFile::RenameResult::renamed);
     ASSERT_EQ (categories.rename (2, "Pad"), CategoryFile::RenameResult::renamed);
 
     const CategoryFile reread (file);
-    EXPECT_EQ (reread.getNames().joinIntoString ("|"), "Keys|Sub|Pad");
+    EXPECT_EQ (reread.getNames().joinIntoString ("|"), "Keys|Sub|Pad|Up > <1 octave");
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("stray words")) << text;
     EXPECT_TRUE (text.contains ("&lt;3&gt;")) << text;   // the CDATA's text, as JUCE writes text
@@ -367,6 +368,9 @@ TEST_F (CategoryFolder, AmpersandsThatStartNoReferenceAreTextAndNeverReadPastThe
         { "names with lone ampersands and with references",
           "<CATEGORY><1 Name=\"R&B\"/><2 Name=\"Keys &amp; Bass &AMP; &#233;t&#xE9;\"/><3 Name=\"&e; &#; &#x110000000;\"/></CATEGORY>",
           "R&B|Keys & Bass & \xc3\xa9t\xc3\xa9|&e; &#; &#x110000000;" },
+        { "every named reference, as a hand-edited file may use them",
+          "<CATEGORY><1 Name=\"Rock &apos;n&apos; Roll\"/><2 Name='&quot;Live&quot; &lt;2&gt; &amp; &APOS;'/></CATEGORY>",
+          "Rock 'n' Roll|\"Live\" <2> & '" },
     };
 
     for (const auto& c : cases)
