@@ -93,9 +93,24 @@ TEST (PipeLocation, AFolderSomebodyElseCouldReachIsNeverUsed)
     ASSERT_EQ (::mkdir (elsewhere.toRawUTF8(), 0700), 0);
     const bool root = ::geteuid() == 0;
 
-    // Each makes the thing under our folder's name before we do.
-    const struct { const char* label; std::function<bool()> plant; } cases[] = {
-        { "a folder others may write to", [&] { return ::mkdir (ours.toRawUTF8(), 0700) == 0 && ::chmod (ours.toRawUTF8(), 0777) == 0; } },
+    const auto folderWithMode = [&] (mode_t mode)
+    {
+        return [&ours, mode] { return ::mkdir (ours.toRawUTF8(), 0700) == 0 && ::chmod (ours.toRawUTF8(), mode) == 0; };
+    };
+
+    // Each makes the thing under our folder's name before we do. Any one
+    // permission for the group or for others is one too many.
+    const struct { juce::String label; std::function<bool()> plant; } cases[] = {
+        { "a folder others may write to", folderWithMode (0777) },
+        { "mode 0707",                    folderWithMode (0707) },
+        { "mode 0703",                    folderWithMode (0703) },
+        { "mode 0770",                    folderWithMode (0770) },
+        { "mode 0740",                    folderWithMode (0740) },
+        { "mode 0720",                    folderWithMode (0720) },
+        { "mode 0710",                    folderWithMode (0710) },
+        { "mode 0704",                    folderWithMode (0704) },
+        { "mode 0702",                    folderWithMode (0702) },
+        { "mode 0701",                    folderWithMode (0701) },
         { "a link to a private folder",   [&] { return ::symlink (elsewhere.toRawUTF8(), ours.toRawUTF8()) == 0; } },
         { "a FIFO",                       [&] { return ::mkfifo (ours.toRawUTF8(), 0666) == 0; } },
         { "another user's private folder", [&] { return root && ::mkdir (ours.toRawUTF8(), 0700) == 0 && ::chown (ours.toRawUTF8(), 65534, 65534) == 0; } },
