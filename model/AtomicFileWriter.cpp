@@ -421,20 +421,32 @@ juce::Result AtomicFileWriter::replaceAllKeepingPrevious (const std::vector<Item
     closeAll();
 
     // 2. Each companion takes its target's place in one step; a target that
-    //    does not exist yet simply gets the companion's name.
+    //    does not exist yet simply gets the companion's name. Where the file
+    //    system cannot exchange names (NFS, vfat, some FUSE), the companion,
+    //    already synced, is renamed over its target instead: still one step,
+    //    only the previous content is not kept.
     std::set<juce::File> folders;
-    for (size_t i = 0; i < items.size(); ++i)
+    bool canExchange = true;
+    for (const auto& item : items)
     {
-        const auto& target = items[i].target;
+        const auto& target = item.target;
         const auto companion = previousCopyOf (target);
         folders.insert (target.getParentDirectory());
 
         juce::String error;
-        auto outcome = target.existsAsFile() ? AtomicRename::exchange (companion, target, &error)
-                                             : AtomicRename::moveWithoutReplacing (companion, target, &error);
+        auto outcome = AtomicRename::Outcome::unsupported;
+        if (! target.existsAsFile())
+            outcome = AtomicRename::moveWithoutReplacing (companion, target, &error);
+        else if (canExchange)
+            outcome = AtomicRename::exchange (companion, target, &error);
 
-        if (outcome == AtomicRename::Outcome::unsupported && i == 0)
-            return replaceAll (items);   // nothing is exchanged yet
+        if (outcome == AtomicRename::Outcome::unsupported)
+        {
+            canExchange = false;
+            if (const auto renamed = renameOver (companion, target); renamed.failed())
+                return renamed;
+            continue;
+        }
 
         if (outcome != AtomicRename::Outcome::done)
             return juce::Result::fail ("Could not replace " + quoted (target) + ": " + error);

@@ -65,8 +65,10 @@ public:
         name with its target in one step, so the target holds the new bytes
         and the companion the old ones. On a busy disk creating and freeing 128
         files costs hundreds of milliseconds; this costs a few. Where the file
-        system cannot exchange two names (not Linux or macOS, or a file system
-        without the operation) it is replaceAll. */
+        system cannot exchange two names (NFS, vfat, some FUSE file systems),
+        each companion is renamed over its target instead, which keeps the
+        same promise but not the previous content; on systems other than
+        Linux and macOS it is replaceAll. */
     static juce::Result replaceAllKeepingPrevious (const std::vector<Item>& items);
 
     /** The companion of a target used by replaceAllKeepingPrevious. */

@@ -2,6 +2,7 @@
 
 #include "model/AtomicFileWriter.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedRefusedRename.h"
 
 #include <functional>
 
@@ -50,23 +51,69 @@ TEST (AtomicFileWriterCompanions, TargetsGetTheNewBytesAndCompanionsThePrevious)
 
 TEST (AtomicFileWriterCompanions, ACompanionNameTakenByAnythingElseIsNeverWrittenThrough)
 {
-    LibraryTempFolder t;
-    (t / "victim.txt").replaceWithText ("keep me");
-    (t / "other.txt").replaceWithText ("keep me too");
-    for (auto name : { "a.syx", "b.syx", "c.syx" })
-        (t / name).replaceWithText ("old of " + juce::String (name));
+    // Each hazard alone: one in the same call would send the whole call the
+    // usual way before the writer looked at the others.
+    struct Case { const char* what; std::function<void (const juce::File& companion, const juce::File& victim)> plant; };
+    const Case cases[] = {
+        { "a symbolic link to another file", [] (const juce::File& companion, const juce::File& victim)
+          { ASSERT_TRUE (victim.createSymbolicLink (companion, true)); } },
+        { "a second name of another file", [] (const juce::File& companion, const juce::File& victim)
+          { ASSERT_EQ (::link (victim.getFullPathName().toRawUTF8(), companion.getFullPathName().toRawUTF8()), 0); } },
+        { "a folder", [] (const juce::File& companion, const juce::File&)
+          { ASSERT_TRUE (companion.createDirectory().wasOk()); } },
+    };
 
-    (t / "victim.txt").createSymbolicLink (AtomicFileWriter::previousCopyOf (t / "a.syx"), true);
-    AtomicFileWriter::previousCopyOf (t / "b.syx").createDirectory();
-    ASSERT_EQ (::link ((t / "other.txt").getFullPathName().toRawUTF8(),
-                       AtomicFileWriter::previousCopyOf (t / "c.syx").getFullPathName().toRawUTF8()), 0);
+    for (const auto& c : cases)
+    {
+        LibraryTempFolder t;
+        (t / "victim.txt").replaceWithText ("keep me");
+        for (auto name : { "a.syx", "b.syx" })
+            (t / name).replaceWithText ("old of " + juce::String (name));
+        c.plant (AtomicFileWriter::previousCopyOf (t / "b.syx"), t / "victim.txt");
 
-    ASSERT_TRUE (writeAll (t.folder, { "a.syx", "b.syx", "c.syx" }, "new").wasOk());
-    for (auto name : { "a.syx", "b.syx", "c.syx" })
-        EXPECT_EQ (textOf (t / name), "new of " + juce::String (name));
-    EXPECT_EQ (textOf (t / "victim.txt"), "keep me");
-    EXPECT_EQ (textOf (t / "other.txt"), "keep me too");
-    EXPECT_TRUE (AtomicFileWriter::previousCopyOf (t / "b.syx").isDirectory());
+        ASSERT_TRUE (writeAll (t.folder, { "a.syx", "b.syx" }, "new").wasOk()) << c.what;
+        for (auto name : { "a.syx", "b.syx" })
+            EXPECT_EQ (textOf (t / name), "new of " + juce::String (name)) << c.what;
+        EXPECT_EQ (textOf (t / "victim.txt"), "keep me") << c.what;
+    }
+}
+
+TEST (AtomicFileWriterCompanions, WhereNamesCannotBeExchangedEveryTargetIsStillReplacedInOneStep)
+{
+    // NFS, vfat and some FUSE file systems refuse the exchange; a bank is
+    // still written whole, whichever slot files exist before.
+    const std::vector<juce::String> names { "000.syx", "001.syx", "002.syx", "003.syx" };
+
+    struct Case { const char* what; std::vector<int> present; };
+    const Case cases[] = {
+        { "all there",          { 0, 1, 2, 3 } },
+        { "the first missing",  { 1, 2, 3 } },
+        { "one in the middle missing", { 0, 1, 3 } },
+        { "none there",         {} },
+    };
+
+    for (const auto refused : { ScopedRefusedRename::Refused::exchange, ScopedRefusedRename::Refused::everyFlag })
+    {
+        for (const auto& c : cases)
+        {
+            const auto what = juce::String (c.what) + ", " + ScopedRefusedRename::describe (refused);
+            LibraryTempFolder t;
+            for (const auto i : c.present)
+                (t / names[(size_t) i]).replaceWithText ("old of " + names[(size_t) i]);
+
+            const ScopedRefusedRename fileSystem (refused);
+            for (const auto* round : { "one", "two" })
+            {
+                const auto written = writeAll (t.folder, names, round);
+                ASSERT_TRUE (written.wasOk()) << what << ": " << written.getErrorMessage();
+                for (const auto& name : names)
+                    EXPECT_EQ (textOf (t / name), juce::String (round) + " of " + name) << what;
+                EXPECT_EQ (t.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 4) << what;
+            }
+            if (! c.present.empty())
+                EXPECT_GT (fileSystem.getRefusals(), 0) << what << ": the writer never met the refusal";
+        }
+    }
 }
 
 TEST (AtomicFileWriterCompanions, AFolderAsATargetChangesNothing)

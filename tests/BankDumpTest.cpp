@@ -6,6 +6,7 @@
 #include "simulator/SimulatedSorvanta.h"
 #include "tests/KillHarness.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedRefusedRename.h"
 #include "tests/TestSupport.h"
 
 #include <chrono>
@@ -421,11 +422,14 @@ namespace
         return version;
     }
 
-    /** The child's side: writes bank after bank until it is killed. */
+    /** The child's side: writes bank after bank until it is killed.
+        Arguments: folder, first version, 1 when the exchange of names is refused. */
     const KillHarness::Action writeBanks ("write-bank-dumps", [] (const juce::StringArray& args)
     {
         const juce::File folder (args[0]);
         int version = args[1].getIntValue();
+        const ScopedRefusedRename fileSystem (args[2] == "1" ? ScopedRefusedRename::Refused::exchange
+                                                              : ScopedRefusedRename::Refused::nothing);
 
         KillHarness::signalReady();
         for (;; ++version)
@@ -435,28 +439,19 @@ namespace
                 return 1;
             }
     });
-
-    juce::File memoryFolder()
-    {
-        const juce::File shm ("/dev/shm");
-        return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    }
 }
 
 TEST (BankDumpKill, EverySlotFileIsTheOldOrTheNewPresetWhereverAKillLands)
 {
-   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    constexpr int scale = 5;
-   #else
-    constexpr int scale = 1;
-   #endif
-
     // In memory a bank takes a fraction of a millisecond, so the kills spread
     // over every step; on disk most of the time goes into the syncs.
-    struct Case { const char* where; juce::File parent; int trials; bool spread; };
+    // Also where the file system cannot exchange two names (NFS, vfat, some FUSE).
+    struct Case { const char* where; juce::File parent; int trials; bool spread; bool refuseExchange; };
     const Case cases[] = {
-        { "in memory", memoryFolder(),                                                 300 / scale, true },
-        { "on disk",   juce::File::getSpecialLocation (juce::File::tempDirectory),     60 / scale,  false },
+        { "in memory",                       KillHarness::folderInMemory(),                              KillHarness::trials (300), true,  false },
+        { "on disk",                         juce::File::getSpecialLocation (juce::File::tempDirectory), KillHarness::trials (60),  false, false },
+        { "in memory, the exchange refused", KillHarness::folderInMemory(),                              KillHarness::trials (300), true,  true },
+        { "on disk, the exchange refused",   juce::File::getSpecialLocation (juce::File::tempDirectory), KillHarness::trials (60),  false, true },
     };
 
     const auto seed = juce::Time::currentTimeMillis();
@@ -473,7 +468,11 @@ TEST (BankDumpKill, EverySlotFileIsTheOldOrTheNewPresetWhereverAKillLands)
 
         // Kills up to about three banks into a worker's run.
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE (BankDump::writeToSlotFiles (numberedDump (2), folder).wasOk());
+        {
+            const ScopedRefusedRename fileSystem (c.refuseExchange ? ScopedRefusedRename::Refused::exchange
+                                                                   : ScopedRefusedRename::Refused::nothing);
+            ASSERT_TRUE (BankDump::writeToSlotFiles (numberedDump (2), folder).wasOk());
+        }
         const auto oneBank = std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - start);
         const auto maximumDelay = juce::jmax (std::chrono::microseconds (500), 3 * oneBank);
 
@@ -483,7 +482,7 @@ TEST (BankDumpKill, EverySlotFileIsTheOldOrTheNewPresetWhereverAKillLands)
 
         for (int trial = 0; trial < c.trials; ++trial)
         {
-            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String (previous[0] + 1) },
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String (previous[0] + 1), c.refuseExchange ? "1" : "0" },
                                                      KillHarness::randomDelay (random, maximumDelay));
             ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
 

@@ -195,6 +195,21 @@ juce::StringArray KillHarness::commandLineRunningOnce (const juce::String& actio
     return words;
 }
 
+juce::File KillHarness::folderInMemory()
+{
+    const juce::File shm ("/dev/shm");
+    return shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+int KillHarness::trials (int wanted)
+{
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    return wanted / 5;
+   #else
+    return wanted;
+   #endif
+}
+
 std::chrono::microseconds KillHarness::randomDelay (juce::Random& random, std::chrono::microseconds maximum)
 {
     return std::chrono::microseconds ((juce::int64) (random.nextDouble() * (double) maximum.count()));

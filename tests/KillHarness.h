@@ -79,6 +79,16 @@ public:
         minute); returns once it is gone. */
     Outcome runAndKill (const juce::StringArray& arguments, std::chrono::microseconds delay);
 
+    /** A folder in memory where there is one (/dev/shm), else the temporary
+        folder: work there takes microseconds instead of a disk sync's
+        milliseconds, so the kills land on every step of it. */
+    static juce::File folderInMemory();
+
+    /** How many trials to run of the `wanted`: a fifth under a sanitizer,
+        where a worker starts and dies about ten times slower and what is
+        checked is the code, not the timing. */
+    static int trials (int wanted);
+
     /** A delay spread evenly over 0 to maximum. */
     static std::chrono::microseconds randomDelay (juce::Random& random, std::chrono::microseconds maximum);
 
