@@ -240,25 +240,26 @@ TEST (AtomicFileWriter, AWriteSweepsOnlyItsOwnStaleTemporaries)
     TempFolder temp;
     const auto& folder = temp.folder;
 
-    struct Case { const char* name; bool old; bool folderItself; bool removed; };
+    struct Case { const char* name; int ageSeconds; bool folderItself; bool removed; };
     const Case cases[] = {
-        { ".Bass.syx.0123abcd.sorvanta-tmp",  true,  false, true  },   // ours, left by a crash
-        { ".Lead.syx.ffffffff.sorvanta-tmp",  true,  false, true  },
-        { ".Bass.syx.89abcdef.sorvanta-tmp",  false, false, false },   // ours, but maybe being written now
-        { ".Pad.syx.0123abcd.sorvanta-tmp",   true,  true,  false },   // a folder with our naming
-        { "Bass.syx.0123abcd.sorvanta-tmp",   true,  false, false },   // not hidden: not ours
-        { ".Bass.syx.0123ABCX.sorvanta-tmp",  true,  false, false },   // not our digits
-        { ".Bass.syx.sorvanta-tmp",           true,  false, false },
-        { ".Bass_temp1a2b3c4d.syx",           true,  false, false },   // another writer's temporary
-        { ".hidden-notes",                    true,  false, false },
+        { ".Bass.syx.0123abcd.sorvanta-tmp",  120, false, true  },   // ours, left by a crash
+        { ".Lead.syx.ffffffff.sorvanta-tmp",  120, false, true  },
+        { ".Bass.syx.89abcdef.sorvanta-tmp",  0,   false, false },   // ours, but maybe being written now
+        { ".Bass.syx.456789ab.sorvanta-tmp",  30,  false, false },   // half a minute: still maybe in progress
+        { ".Pad.syx.0123abcd.sorvanta-tmp",   120, true,  false },   // a folder with our naming
+        { "Bass.syx.0123abcd.sorvanta-tmp",   120, false, false },   // not hidden: not ours
+        { ".Bass.syx.0123ABCX.sorvanta-tmp",  120, false, false },   // not our digits
+        { ".Bass.syx.sorvanta-tmp",           120, false, false },
+        { ".Bass_temp1a2b3c4d.syx",           120, false, false },   // another writer's temporary
+        { ".hidden-notes",                    120, false, false },
     };
 
     for (const auto& c : cases)
     {
         const auto f = folder.getChildFile (c.name);
         ASSERT_TRUE (c.folderItself ? f.createDirectory().wasOk() : f.replaceWithText ("x")) << c.name;
-        if (c.old)
-            f.setLastModificationTime (twoMinutesAgo());
+        if (c.ageSeconds > 0)
+            f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (c.ageSeconds));
     }
 
     const auto other = folder.getChildFile ("elsewhere");
@@ -309,6 +310,10 @@ TEST (AtomicFileWriter, AFailedWriteChangesNoTargetAndSaysWhy)
         { "the last target's folder does not exist",
           { { slotFile (folder, 0), small.getData(), small.getSize() }, { folder.getChildFile ("gone/x.syx"), small.getData(), small.getSize() } },
           "Could not create a file in", false },
+        { "the first target's name is too long for the file system: its rename fails",
+          { { folder.getChildFile (juce::String::repeatedString ("n", 300) + ".syx"), small.getData(), small.getSize() },
+            { slotFile (folder, 0), small.getData(), small.getSize() } },
+          "Could not replace", false },
         { "the disk fills up at the second file",
           { { slotFile (folder, 0), small.getData(), small.getSize() }, { slotFile (folder, 1), big.getData(), big.getSize() },
             { slotFile (folder, 2), small.getData(), small.getSize() } },
