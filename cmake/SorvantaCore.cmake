@@ -78,7 +78,8 @@ target_sources(SorvantaCore PRIVATE
     librarian/PresetFileNames.cpp
     librarian/PresetFileOperations.cpp
     librarian/PresetFolderScanner.cpp
-    librarian/SlotMessages.cpp)
+    librarian/SlotMessages.cpp
+    librarian/SlotSwapJournal.cpp)
 
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})
 

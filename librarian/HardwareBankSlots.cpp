@@ -1,5 +1,6 @@
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/DragDescription.h"
+#include "librarian/SlotSwapJournal.h"
 #include "model/AtomicRename.h"
 #include "model/AtomicFileWriter.h"
 #include "model/PresetFile.h"
@@ -11,6 +12,11 @@ HardwareBankSlots::HardwareBankSlots (const juce::File& bankFolder, PresetFolder
     : folder (bankFolder), scanner (scannerToUse)
 {
     clearAllModified();
+
+    // A swap that a crash cut short is finished, and marked as any swap is.
+    for (const auto& swapped : SlotSwapJournal::finishInterruptedSwaps (folder))
+        if (const auto slot = swapped.getFileNameWithoutExtension().getIntValue(); slotFileName (slot) == swapped.getFileName())
+            setModified (slot);
 }
 
 juce::String HardwareBankSlots::slotFileName (int slot)
@@ -287,34 +293,26 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
             }
 
             juce::String error;
-            const auto swapped = AtomicRename::exchange (source, target, &error);
-            if (swapped == AtomicRename::Outcome::done)
+            auto swapped = AtomicRename::exchange (source, target, &error);
+
+            // No exchange on this file system: two writes, with a journal
+            // that keeps both presets until both are written.
+            if (swapped == AtomicRename::Outcome::unsupported)
             {
-                markChanged (report, slot);
-                markChanged (report, targetRow);
-                continue;
+                const auto written = SlotSwapJournal::swap (source, target);
+                swapped = written.wasOk() ? AtomicRename::Outcome::done : AtomicRename::Outcome::failed;
+                error = written.getErrorMessage();
             }
 
-            if (swapped != AtomicRename::Outcome::unsupported)
+            if (swapped != AtomicRename::Outcome::done)
             {
                 report.problems.add ("Could not swap " + source.getFileName().quoted() + " and "
                                      + target.getFileName().quoted() + ": " + error);
                 continue;
             }
 
-            // No exchange on this file system: two atomic replacements.
-            const auto sourceBytes = PresetFile::read (source);
-            const auto targetBytes = PresetFile::read (target);
-            juce::String problem;
-            if (! sourceBytes.isOk() || ! targetBytes.isOk())
-                report.problems.add (! sourceBytes.isOk() ? sourceBytes.reason : targetBytes.reason);
-            else if (! writeSlot (target, sourceBytes.bytes, problem) || ! writeSlot (source, targetBytes.bytes, problem))
-                report.problems.add (problem);
-            else
-            {
-                markChanged (report, slot);
-                markChanged (report, targetRow);
-            }
+            markChanged (report, slot);
+            markChanged (report, targetRow);
         }
     }
 

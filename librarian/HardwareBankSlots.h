@@ -21,7 +21,10 @@
     they have no modified mark. An empty or missing folder gives no rows.
 
     Every write goes through the atomic writer or an atomic rename: a slot file
-    holds its old or its new preset at every moment.
+    holds its old or its new preset at every moment. Where the file system
+    cannot exchange two names, a swap is two writes kept in a journal
+    (SlotSwapJournal); making the slots of a folder finishes any swap a
+    crash cut short, so no preset is ever lost.
 
     Thread safety: every member may be called from any thread. The rows are
     guarded inside; the modified marks and the in-sync flag are atomics, so

@@ -2,9 +2,14 @@
 
 #include "librarian/DragDescription.h"
 #include "librarian/HardwareBankSlots.h"
+#include "model/AtomicFileWriter.h"
+#include "tests/KillHarness.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedRefusedRename.h"
 
 #include <atomic>
+#include <iostream>
+#include <set>
 #include <thread>
 
 namespace
@@ -255,22 +260,35 @@ TEST (HardwareBankSlots, SwapsExchangeSlotsAndSeveralDraggedSlotsRotate)
         { "a slot that is no row",  { 200 },  3, { 3 },       { { 3, 3 } },                      {},       0 },
     };
 
-    for (const auto& c : cases)
+    // Where the file system cannot exchange two names, the same by two writes.
+    for (const auto refused : { ScopedRefusedRename::Refused::nothing, ScopedRefusedRename::Refused::exchange })
     {
-        BankFolder bank (c.present);
-        HardwareBankSlots slots (bank.t.folder, bank.scanner);
-        slots.reload();
+        const ScopedRefusedRename fileSystem (refused);
 
-        const auto report = slots.swapSlots (c.dragged, c.target);
-        EXPECT_EQ (report.problems.size(), c.problems) << c.what;
-        EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
-
-        for (const auto& [slot, from] : c.holds)
+        for (const auto& c : cases)
         {
-            EXPECT_EQ (contentOf (bank.slotFile (slot)), presetBytes (slotName (from), from % 32, from))
-                << c.what << ": slot " << slot << " should hold slot " << from << "'s preset";
-            EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << c.what;
+            const auto what = juce::String (c.what) + ", " + ScopedRefusedRename::describe (refused);
+            BankFolder bank (c.present);
+            HardwareBankSlots slots (bank.t.folder, bank.scanner);
+            slots.reload();
+
+            const auto report = slots.swapSlots (c.dragged, c.target);
+            EXPECT_EQ (report.problems.size(), c.problems) << what;
+            EXPECT_EQ (slots.getModifiedSlots(), c.marked) << what;
+
+            for (const auto& [slot, from] : c.holds)
+            {
+                EXPECT_EQ (contentOf (bank.slotFile (slot)), presetBytes (slotName (from), from % 32, from))
+                    << what << ": slot " << slot << " should hold slot " << from << "'s preset";
+                EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << what;
+            }
+            EXPECT_EQ (bank.t.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                       bank.t.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+                << what << ": something hidden was left behind: " << folderListing (bank.t.folder);
         }
+
+        if (refused != ScopedRefusedRename::Refused::nothing)
+            EXPECT_GT (fileSystem.getRefusals(), 0) << "the swaps never met the refusal";
     }
 }
 
@@ -286,6 +304,195 @@ TEST (HardwareBankSlots, AnEmptySlotFileTakesACopyOfTheDraggedSlot)
     EXPECT_FALSE (report.anyFailed());
     EXPECT_EQ (presetNameIn (bank.slotFile (7)), slotName (3));
     EXPECT_EQ (presetNameIn (bank.slotFile (3)), slotName (3));
+}
+
+namespace
+{
+    /** A journal as a swap of slot files a and b writes it before it writes
+        either slot: the format a later start must still read. */
+    juce::MemoryBlock journalBytes (const juce::String& nameA, const juce::MemoryBlock& a,
+                                    const juce::String& nameB, const juce::MemoryBlock& b)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("sorvanta slot swap 1");
+        out.writeString (nameA);
+        out.writeString (nameB);
+        for (const auto* bytes : { &a, &b })
+        {
+            out.writeInt ((int) bytes->getSize());
+            out.write (bytes->getData(), bytes->getSize());
+        }
+        return out.getMemoryBlock();
+    }
+}
+
+TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
+{
+    // Slot 3 was dragged onto slot 7 where the two names cannot be exchanged;
+    // the crash left the slots and the journal as each case says.
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7), x = presetBytes ("Newer", 1, 99);
+    const auto journal = journalBytes ("003.syx", a, "007.syx", t);
+    const juce::MemoryBlock cutShort (journal.getData(), journal.getSize() - 10);
+    const juce::MemoryBlock noJournal;
+
+    struct Case
+    {
+        const char* what;
+        const juce::MemoryBlock *slot3, *slot7, *journalContent;
+        const juce::MemoryBlock *slot3After, *slot7After;
+        bool journalStays;
+        std::vector<int> marked;
+    };
+    const Case cases[] = {
+        { "before the first write",          &a, &t, &journal,  &t, &a, false, { 3, 7 } },
+        { "between the two writes",          &a, &a, &journal,  &t, &a, false, { 3, 7 } },
+        { "before the journal was removed",  &t, &a, &journal,  &t, &a, false, { 3, 7 } },
+        { "slot 7 was written since",        &a, &x, &journal,  &t, &x, false, { 3, 7 } },
+        { "a journal cut short",             &a, &a, &cutShort, &a, &a, true,  {} },
+        { "no journal",                      &a, &a, &noJournal, &a, &a, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        BankFolder bank;
+        bank.slotFile (3).replaceWithData (c.slot3->getData(), c.slot3->getSize());
+        bank.slotFile (7).replaceWithData (c.slot7->getData(), c.slot7->getSize());
+        const auto journalFile = bank.t / ".slot-swap.0123abcd.sorvanta-swap";
+        if (c.journalContent->getSize() > 0)
+            journalFile.replaceWithData (c.journalContent->getData(), c.journalContent->getSize());
+
+        // An old journal is no temporary of the writer: a write in the folder keeps it.
+        journalFile.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5));
+        ASSERT_TRUE (AtomicFileWriter::replaceWithText (bank.t / "other.txt", "x"));
+        EXPECT_EQ (journalFile.existsAsFile(), c.journalContent->getSize() > 0) << c.what;
+
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+
+        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3After) << c.what;
+        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7After) << c.what;
+        EXPECT_EQ (journalFile.existsAsFile(), c.journalStays) << c.what;
+        EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int slotsSwappedByKillTest = 8;
+
+    /** The child: swaps random pairs of the first slots until it is killed.
+        Arguments: bank folder, 1 when the exchange of names is refused, seed. */
+    const KillHarness::Action swapSlotsForever ("swap-slots", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        const ScopedRefusedRename fileSystem (args[1] == "1" ? ScopedRefusedRename::Refused::exchange
+                                                              : ScopedRefusedRename::Refused::nothing);
+        juce::Random random (args[2].getLargeIntValue());
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+        slots.reload();
+
+        KillHarness::signalReady();
+        for (;;)
+        {
+            const int from = random.nextInt (slotsSwappedByKillTest);
+            const int onto = (from + 1 + random.nextInt (slotsSwappedByKillTest - 1)) % slotsSwappedByKillTest;
+            if (const auto report = slots.swapSlots ({ from }, onto); report.anyFailed())
+            {
+                std::fprintf (stderr, "%s\n", report.problems.joinIntoString (" ").toRawUTF8());
+                return 1;
+            }
+        }
+    });
+}
+
+TEST (HardwareBankSlotsKill, NoPresetIsLostWhereverAKillLandsInASwap)
+{
+    struct Case { const char* where; juce::File parent; bool refuseExchange; int trials; };
+    const Case cases[] = {
+        { "in memory, names exchanged",      KillHarness::folderInMemory(),                              false, KillHarness::trials (100) },
+        { "in memory, the exchange refused", KillHarness::folderInMemory(),                              true,  KillHarness::trials (300) },
+        { "on disk, the exchange refused",   juce::File::getSpecialLocation (juce::File::tempDirectory), true,  KillHarness::trials (60) },
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    std::vector<juce::MemoryBlock> presets;
+    for (int s = 0; s < slotsSwappedByKillTest; ++s)
+        presets.push_back (presetBytes (slotName (s), s % 32, s));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto folder = c.parent.getNonexistentChildFile ("sorvanta-swap-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { folder };
+        for (int s = 0; s < 128; ++s)
+            writePreset (HardwareBankSlots::slotFile (folder, s), slotName (s), s % 32, s);
+
+        // Kills up to about five swaps into a worker's run.
+        juce::int64 oneSwapUs = 0;
+        {
+            const ScopedRefusedRename fileSystem (c.refuseExchange ? ScopedRefusedRename::Refused::exchange
+                                                                   : ScopedRefusedRename::Refused::nothing);
+            PresetFolderScanner scanner;
+            HardwareBankSlots slots (folder, scanner);
+            slots.reload();
+            const auto start = juce::Time::getHighResolutionTicks();
+            for (int i = 0; i < 10; ++i)
+                ASSERT_FALSE (slots.swapSlots ({ i % 2 }, 2).anyFailed());
+            oneSwapUs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1.0e5;
+        }
+        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 500, 5 * oneSwapUs));
+
+        KillHarness harness ("swap-slots");
+        int leftAJournal = 0, oneInTwoSlots = 0;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), c.refuseExchange ? "1" : "0",
+                                                       juce::String (random.nextInt64()) },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            // What the kill left, before the next start.
+            std::set<int> held;
+            for (int s = 0; s < slotsSwappedByKillTest; ++s)
+                for (int p = 0; p < slotsSwappedByKillTest; ++p)
+                    if (contentOf (HardwareBankSlots::slotFile (folder, s)) == presets[(size_t) p])
+                        held.insert (p);
+            if (held.size() < (size_t) slotsSwappedByKillTest)
+                ++oneInTwoSlots;
+            if (folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap") > 0)
+                ++leftAJournal;
+
+            // The next start: every preset in exactly one slot, no journal left.
+            PresetFolderScanner scanner;
+            HardwareBankSlots restarted (folder, scanner);
+            std::vector<int> count ((size_t) slotsSwappedByKillTest, 0);
+            for (int s = 0; s < slotsSwappedByKillTest; ++s)
+            {
+                const auto content = contentOf (HardwareBankSlots::slotFile (folder, s));
+                const auto p = std::find (presets.begin(), presets.end(), content);
+                ASSERT_NE (p, presets.end()) << "slot " << s << " holds no whole preset of the bank after trial " << trial;
+                ++count[(size_t) (p - presets.begin())];
+            }
+            for (int p = 0; p < slotsSwappedByKillTest; ++p)
+                ASSERT_EQ (count[(size_t) p], 1) << slotName (p) << "'s preset is in " << count[(size_t) p] << " slots after trial " << trial;
+            ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap"), 0) << "trial " << trial;
+
+            makeTemporariesStale (folder);
+        }
+
+        if (c.refuseExchange)
+            EXPECT_GT (leftAJournal, 0) << "no kill landed inside a swap by two writes";
+        else
+            EXPECT_EQ (oneInTwoSlots, 0);
+        std::cout << "[          ] " << c.where << ": " << c.trials << " kills, " << leftAJournal << " left a journal, "
+                  << oneInTwoSlots << " left one preset in two slots until the next start, delays up to "
+                  << maximumDelay.count() << " us\n";
+    }
 }
 
 TEST (HardwareBankSlots, DropsActOnDragDescriptions)

@@ -65,6 +65,15 @@ inline std::string folderListing (const juce::File& folder)
     return names.joinIntoString ("|").toStdString();
 }
 
+/** Makes the atomic writer's temporaries in a folder more than a minute old,
+    so that the next write there sweeps them, as it would those a killed write
+    left long ago. */
+inline void makeTemporariesStale (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.sorvanta-tmp"))
+        entry.getFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2));
+}
+
 /** Readable test failures. */
 inline void PrintTo (const PresetFileInfo& p, std::ostream* os)
 {
