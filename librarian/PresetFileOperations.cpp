@@ -134,30 +134,24 @@ Outcome PresetFileOperations::renamePreset (const juce::File& presetFile, const 
     record.fillMemoryFromPreset();
     const auto& bytes = record.getSysexBlock();
 
-    if (target.file == presetFile)
+    const auto rewrite = [&presetFile] (const juce::MemoryBlock& content)
     {
-        if (! AtomicFileWriter::replaceWithData (presetFile, bytes.getData(), bytes.getSize()))
-            return failure ("Could not write " + quoted (presetFile) + ".");
-        return { presetFile, {} };
-    }
+        return AtomicFileWriter::replaceWithData (presetFile, content.getData(), content.getSize());
+    };
 
-    if (ifTaken == IfTaken::refuse && target.file.exists())
+    if (target.file != presetFile && ifTaken == IfTaken::refuse && target.file.exists())
         return failure ("A file named " + quoted (target.file) + " already exists in this folder.");
 
-    auto placed = writeNewFile (target.file, bytes);
-    if (! placed.isOk())
-        return placed;
+    // The name goes into the preset where it lies, then the file takes its
+    // new name in one rename: a crash at any moment leaves the preset under
+    // one file name, never under two.
+    if (! rewrite (bytes))
+        return failure ("Could not write " + quoted (presetFile) + ".");
 
-    if (placed.file != target.file && ifTaken == IfTaken::refuse)
-    {
-        placed.file.deleteFile();
-        return failure ("A file named " + quoted (target.file) + " already exists in this folder.");
-    }
-
-    if (! presetFile.deleteFile())
-        placed.problem = "The preset was saved as " + quoted (placed.file) + ", but " + quoted (presetFile)
-                       + " could not be removed.";
-    return placed;
+    const auto moved = moveFile (presetFile, target.file, ifTaken);
+    if (! moved.isOk())
+        rewrite (read.bytes);   // not renamed after all: the old name goes back in
+    return moved;
 }
 
 Outcome PresetFileOperations::renameFolder (const juce::File& folder, const juce::String& typedName)

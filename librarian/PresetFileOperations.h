@@ -37,8 +37,10 @@ public:
 
     /** Renames a preset as the user typed it: the name goes into the preset
         (at most 16 characters) and the file becomes name + ".syx" in the same
-        folder (the whole typed name). The renamed preset is written as a new
-        file first; the old file is removed only once the new one is in place. */
+        folder (the whole typed name). The name inside is replaced first,
+        then the file is renamed in one step, so a crash leaves the preset
+        under one file name only (the old one, with the new name inside, when
+        it strikes between the two). */
     static Outcome renamePreset (const juce::File& presetFile, const juce::String& typedName, IfTaken ifTaken);
 
     /** Renames a library folder. A name already taken is refused: one folder

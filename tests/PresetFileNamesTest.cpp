@@ -2,7 +2,14 @@
 
 #include "librarian/PresetFileNames.h"
 #include "librarian/PresetFileOperations.h"
+#include "model/PresetFile.h"
+#include "tests/KillHarness.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedRefusedRename.h"
+
+#include <iostream>
+#include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -248,6 +255,127 @@ TEST (PresetFileOperations, RenamingAPresetRenamesItsFileAndTheNameInside)
         {
             EXPECT_EQ (presetNameIn (t / "Pad.syx"), "Old name") << c.what;
         }
+    }
+}
+
+namespace
+{
+    const juce::StringArray renamedNames { "First Name", "Second Name" };
+
+    /** The preset files a user sees in the folder: not hidden, ".syx". */
+    juce::Array<juce::File> visiblePresets (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.syx");
+    }
+
+    /** The child: renames the folder's one preset from one name to the other
+        until it is killed. Arguments: folder, the flags of renameat2 refused. */
+    const KillHarness::Action renameForever ("rename-preset", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        const ScopedRefusedRename fileSystem ((ScopedRefusedRename::Refused) args[1].getIntValue());
+
+        KillHarness::signalReady();
+        for (;;)
+        {
+            const auto presets = visiblePresets (folder);
+            if (presets.size() != 1)
+                return 2;
+            const auto other = renamedNames[1 - renamedNames.indexOf (presets[0].getFileNameWithoutExtension())];
+            if (const auto renamed = PresetFileOperations::renamePreset (presets[0], other, IfTaken::refuse); ! renamed.isOk())
+            {
+                std::fprintf (stderr, "%s\n", renamed.problem.toRawUTF8());
+                return 1;
+            }
+        }
+    });
+}
+
+TEST (PresetFileOperationsKill, ARenameKilledAtAnyMomentLeavesThePresetUnderOneNameWhole)
+{
+    using Refused = ScopedRefusedRename::Refused;
+    // On disk the syncs make each step long enough for kills to land in it.
+    struct Case { const char* where; juce::File parent; Refused refused; int trials; };
+    const Case cases[] = {
+        { "in memory", KillHarness::folderInMemory(),                              Refused::nothing,   KillHarness::trials (300) },
+        { "on disk",   juce::File::getSpecialLocation (juce::File::tempDirectory), Refused::nothing,   KillHarness::trials (100) },
+        { "in memory", KillHarness::folderInMemory(),                              Refused::everyFlag, KillHarness::trials (300) },   // moved by a second name, then the first removed
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.where) + ", " + ScopedRefusedRename::describe (c.refused);
+        SCOPED_TRACE (where);
+        const auto folder = c.parent.getNonexistentChildFile ("sorvanta-rename-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { folder };
+        writePreset (folder.getChildFile (renamedNames[0] + ".syx"), renamedNames[0], 5, 3);
+        SysexReader original;
+        original.fillPresetFromMemory (presetBytes (renamedNames[0], 5, 3));
+
+        // Kills up to about five renames into a worker's run.
+        const auto start = juce::Time::getHighResolutionTicks();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE (PresetFileOperations::renamePreset (visiblePresets (folder)[0], renamedNames[(i + 1) % 2], IfTaken::refuse).isOk());
+        const auto oneRenameUs = (juce::int64) (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1.0e5);
+        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 500, 5 * oneRenameUs));
+
+        KillHarness harness ("rename-preset");
+        std::map<juce::String, int> outcomes;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), juce::String ((int) c.refused) },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            auto presets = visiblePresets (folder);
+            bool bothNames = false;
+
+            // Without "do not replace" the move gives the file its new name
+            // as a second name before it removes the first: a kill between
+            // the two leaves one file under both names, which the move would
+            // have finished by removing the old one; the test does that.
+            if (c.refused == Refused::everyFlag && presets.size() == 2)
+            {
+                struct stat first {}, second {};
+                ASSERT_EQ (::stat (presets[0].getFullPathName().toRawUTF8(), &first), 0);
+                ASSERT_EQ (::stat (presets[1].getFullPathName().toRawUTF8(), &second), 0);
+                ASSERT_EQ (first.st_ino, second.st_ino) << "two different files after trial " << trial;
+                bothNames = true;
+
+                const auto inside = presetNameIn (presets[0]).trimEnd();
+                const auto old = presets[0].getFileNameWithoutExtension() == inside ? presets[1] : presets[0];
+                ASSERT_TRUE (old.deleteFile());
+                presets = visiblePresets (folder);
+            }
+            ASSERT_EQ (presets.size(), 1) << "after trial " << trial << ": " << folderListing (folder);
+
+            // Whole, with its own sound, under either name.
+            const auto read = PresetFile::read (presets[0]);
+            ASSERT_TRUE (read.isOk()) << read.reason << " after trial " << trial;
+            SysexReader record;
+            record.fillPresetFromMemory (read.bytes);
+            for (int w = 18; w < 115; ++w)
+                ASSERT_EQ (record.getWord (w), original.getWord (w)) << "word " << w << " after trial " << trial;
+            ASSERT_TRUE (renamedNames.contains (record.getPresetName().trimEnd())) << record.getPresetName();
+
+            const auto fileName = presets[0].getFileNameWithoutExtension();
+            ++outcomes[bothNames ? "one file under both names"
+                                 : record.getPresetName().trimEnd() == fileName ? "file and preset named alike"
+                                                                                : "file named as before, preset renamed"];
+
+            makeTemporariesStale (folder);
+        }
+
+        std::cout << "[          ] " << where << ": " << c.trials << " kills, delays up to "
+                  << maximumDelay.count() << " us:";
+        for (const auto& [what, count] : outcomes)
+            std::cout << " " << what << " " << count << ";";
+        std::cout << "\n";
     }
 }
 
