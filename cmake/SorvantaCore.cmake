@@ -73,6 +73,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/BankDump.cpp
     librarian/DragDescription.cpp
     librarian/FolderChangeWatch.cpp
+    librarian/FolderIdentity.cpp
     librarian/HardwareBankSlots.cpp
     librarian/NaturalSort.cpp
     librarian/PresetFileNames.cpp
@@ -115,6 +116,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/RenameGesture.cpp
     librarian/NameCellEditor.cpp
     librarian/PresetsDisplay.cpp
+    librarian/LibraryFolderFilter.cpp
     librarian/Presetsbrowser.cpp)
 
 # The preset library: the preset table, the folder tree, the top bar's selectors and what they do to files.

@@ -1,4 +1,5 @@
 #include "librarian/PresetFolderScanner.h"
+#include "librarian/FolderIdentity.h"
 #include "librarian/NaturalSort.h"
 #include "model/ParallelWork.h"
 #include "model/PresetFile.h"
@@ -491,6 +492,12 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
     std::vector<std::string> seen;
     std::vector<std::pair<juce::uint64, juce::uint64>> visited;
 
+    // A link to a folder that holds the one scanned ("/", the library's own
+    // parent) is not followed: it would list the whole disk.
+    std::vector<FolderIdentity> above;
+    if (options.includeSubfolders)
+        above = FolderIdentity::above (folder);
+
     for (size_t i = 0; i < pending.size(); ++i)
     {
         const auto path = pending[i];
@@ -506,6 +513,8 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
         // A folder reached twice (through a symbolic link) is listed once.
         const std::pair<juce::uint64, juce::uint64> id (look.device, look.identity);
         if (std::find (visited.begin(), visited.end(), id) != visited.end())
+            continue;
+        if (i > 0 && std::find (above.begin(), above.end(), FolderIdentity { look.device, look.identity }) != above.end())
             continue;
         visited.push_back (id);
         seen.push_back (path);

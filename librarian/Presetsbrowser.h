@@ -1,6 +1,7 @@
 #pragma once
 
 #include "librarian/FileTreeBrowser.h"
+#include "librarian/LibraryFolderFilter.h"
 
 class PanelLibrarian;
 
@@ -11,7 +12,9 @@ class PanelLibrarian;
     presets dropped on a folder move there, bank slots and outside files are
     copied there. Names the user types are checked (PresetFileNames), nothing
     is replaced, and a folder never merges into another; every failure is
-    told. */
+    told. A folder reached again through a symbolic link to a folder above it
+    is shown but not opened (LibraryFolderFilter), so link loops never make
+    the tree grow without end. */
 class Presetsbrowser : public juce::Component,
                        public juce::FileBrowserListener,
                        public juce::DragAndDropContainer,
@@ -53,7 +56,7 @@ public:
     static constexpr const char* problemTitle = "Preset library";
 
     juce::TimeSliceThread scanThread { "thread" };
-    juce::WildcardFileFilter folderFilter { {}, "*", {} };
+    LibraryFolderFilter folderFilter;
     juce::DirectoryContentsList folderList { &folderFilter, scanThread };
     std::unique_ptr<FileTreeBrowser> tree;
     juce::File libraryFolder;

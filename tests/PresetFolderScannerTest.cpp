@@ -222,6 +222,46 @@ TEST (PresetFolderScan, SubfoldersAreListedOnRequestAndALinkCycleEndsOnce)
     EXPECT_EQ (files.size(), 3u);
 }
 
+TEST (PresetFolderScan, SubfoldersReachedAgainOrHoldingTheLibraryAreNotEntered)
+{
+    // The library lies inside "outer", which holds a preset of its own: a
+    // link that leads up to it must not bring that preset (or the disk) in.
+    struct Case { const char* what; std::vector<std::pair<const char*, const char*>> links; };   // link -> target; "@" is the library, "^" outer
+    const Case cases[] = {
+        { "two links to their own folder", { { "User/a", "." }, { "User/b", "." } } },
+        { "a link to the library",          { { "User/lib", "@" } } },
+        { "a link to a folder holding it",  { { "User/up", "^" } } },
+        { "a link to /",                    { { "User/root", "/" } } },   // last: were it followed, the whole disk would be listed
+    };
+
+    for (const auto& c : cases)
+    {
+        LibraryTempFolder t;
+        const auto outer = t / "outer";
+        const auto library = outer.getChildFile ("Presets Library");
+        writePreset (outer.getChildFile ("outside.syx"), "Outside");
+        writePreset (library.getChildFile ("top.syx"), "Top");
+        writePreset (library.getChildFile ("User/user.syx"), "User");
+
+        for (const auto& [link, target] : c.links)
+        {
+            const auto to = juce::String (target) == "@" ? library.getFullPathName()
+                          : juce::String (target) == "^" ? outer.getFullPathName() : juce::String (target);
+            ASSERT_EQ (::symlink (to.toRawUTF8(), library.getChildFile (link).getFullPathName().toRawUTF8()), 0) << c.what;
+        }
+
+        PresetFolderScanner scanner;
+        Options deep;
+        deep.includeSubfolders = true;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto files = scanner.scan (library, deep).files;
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+        ASSERT_EQ (sorted (fileNames (files)), "top.syx|user.syx") << c.what;
+        EXPECT_LT (tookMs, 2000.0) << c.what;
+    }
+}
+
 TEST (PresetFolderScan, SearchMatchesNamesWithoutRegardToCase)
 {
     std::vector<PresetFileInfo> files (4);

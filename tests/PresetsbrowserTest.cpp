@@ -7,6 +7,10 @@
 #include "tests/LibraryTestSupport.h"
 #include "tests/TestSupport.h"
 
+#include <X11/Xlib.h>
+#include <iostream>
+#include <unistd.h>
+
 namespace
 {
     /** The folder tree on its own (no page) over a library in a test home. */
@@ -213,4 +217,126 @@ TEST_F (FolderTree, DeletingAFolderAsksFirstAndMovesItWithEverythingInItToTheTra
     EXPECT_EQ (folderListing (library), "Keep");
     EXPECT_EQ (folderListing (home.getHome().getChildFile (".local/share/Trash/files/Old/Sub")), "a.syx");
     EXPECT_TRUE (waitFor ([&] { return rowNames().joinIntoString ("|") == "Keep"; })) << rowNames().joinIntoString ("|");
+}
+
+//==============================================================================
+namespace
+{
+    /** What a tree did while its folders were read: how long the message loop
+        kept a posted message waiting at worst, the most rows it had, and
+        whether its rows stopped changing. */
+    struct TreeWatch
+    {
+        double longestAnswerMs = 0;
+        int mostRows = 0;
+        bool settled = false;
+    };
+
+    /** Runs the message loop, a posted message at a time, until the tree's rows
+        have stayed the same for half a second, they pass rowLimit, or 20
+        seconds have gone. A message thread that never comes back from one
+        message is caught by the time limit of runOnAScreenOfItsOwn. */
+    TreeWatch watchUntilSettled (const juce::TreeView& tree, int rowLimit)
+    {
+        const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        auto* messageManager = juce::MessageManager::getInstance();
+        TreeWatch watch;
+        int lastRows = -1;
+        auto sameSince = now();
+
+        for (const auto end = now() + 20000; now() < end && watch.mostRows <= rowLimit;)
+        {
+            const auto answered = std::make_shared<bool> (false);
+            const auto posted = now();
+            juce::MessageManager::callAsync ([answered] { *answered = true; });
+            while (! *answered && now() < posted + 5000)
+                messageManager->runDispatchLoopUntil (1);
+            watch.longestAnswerMs = juce::jmax (watch.longestAnswerMs, now() - posted);
+
+            const auto rows = tree.getNumRowsInTree();
+            watch.mostRows = juce::jmax (watch.mostRows, rows);
+            if (rows != lastRows)
+            {
+                lastRows = rows;
+                sameSince = now();
+            }
+            else if (now() - sameSince > 500)
+            {
+                watch.settled = true;
+                break;
+            }
+            messageManager->runDispatchLoopUntil (5);
+        }
+        return watch;
+    }
+
+    int ignoreXError (Display*, XErrorEvent*)   { return 0; }
+}
+
+TEST (FolderTreeOnScreen, AFolderReachedAgainThroughALinkIsShownButNotOpenedAndTheWindowKeepsAnswering)
+{
+    if (std::getenv ("SORVANTA_ON_SCREEN") == nullptr || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "run under an X server by FolderTreeLinks.OnARealScreen";
+
+    XSetErrorHandler (ignoreXError);
+    ScopedTestHome home;
+    AlertRecorder alerts;
+    const auto library = DataLocations::getLibraryFolder();
+    library.getChildFile ("Factory Presets/Basses").createDirectory();
+    library.getChildFile ("User").createDirectory();
+    const auto libraryPath = library.getFullPathName();
+    const auto factoryPath = library.getChildFile ("Factory Presets").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> links;   // "ln -s target link", the link in the library
+        const char* rows;
+    };
+    const Case cases[] = {
+        { "two links to their own folder", { { "User/a", "." }, { "User/b", "." } }, "Factory Presets|Basses|User|a|b" },
+        { "a link to the library",          { { "User/lib", libraryPath } },          "Factory Presets|Basses|User|lib" },
+        { "a link to /",                    { { "User/root", "/" } },                 "Factory Presets|Basses|User|root" },
+        { "all of them at once",            { { "User/a", "." }, { "User/b", "." }, { "User/lib", libraryPath }, { "User/root", "/" } },
+                                            "Factory Presets|Basses|User|a|b|lib|root" },
+        { "a link to a folder beside it, opened as any folder", { { "User/factory", factoryPath } },
+                                            "Factory Presets|Basses|User|factory|Basses" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [link, target] : c.links)
+            ASSERT_EQ (::symlink (target.toRawUTF8(), library.getChildFile (link).getFullPathName().toRawUTF8()), 0) << link;
+
+        {
+            // The tree painted on a screen, as the user sees it. Before the
+            // mend, the message thread never came back from it.
+            Presetsbrowser browser (nullptr);
+            browser.setBounds (100, 100, 266, 446);
+            browser.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            browser.setVisible (true);
+
+            const auto watch = watchUntilSettled (*browser.tree, 50);
+            EXPECT_LE (watch.mostRows, 50) << c.what << ": the tree kept growing";
+            EXPECT_TRUE (watch.settled) << c.what;
+            EXPECT_LT (watch.longestAnswerMs, 2000.0) << c.what << ": the message loop stopped answering";
+
+            juce::StringArray rows;
+            for (int row = 0; row < juce::jmin (50, browser.tree->getNumRowsInTree()); ++row)
+                rows.add (juce::File (browser.tree->getItemOnRow (row)->getUniqueName()).getFileName());
+            EXPECT_EQ (rows.joinIntoString ("|"), c.rows) << c.what;
+            std::cout << "[          ] " << c.what << ": " << rows.size() << " rows, the longest wait for the message loop "
+                      << juce::roundToInt (watch.longestAnswerMs) << " ms\n";
+
+            browser.removeFromDesktop();
+        }
+
+        for (const auto& [link, target] : c.links)
+            library.getChildFile (link).deleteFile();
+    }
+}
+
+TEST (FolderTreeLinks, OnARealScreen)
+{
+    runOnAScreenOfItsOwn ("FolderTreeOnScreen.*");
 }
