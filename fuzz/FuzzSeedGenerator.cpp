@@ -373,6 +373,38 @@ namespace
             textBytes ("<!DOCTYPE"), textBytes ("<![CDATA["), textBytes ("<!ENTITY"), textBytes ("&#x"), textBytes ("<?"),
             textBytes ("?>"), textBytes ("<!--"), textBytes ("-->"), { 0xEF, 0xBB, 0xBF }, { 0xC0, 0x80 } });
     }
+
+    void slotSwapJournalSeeds (const fs::path& root)
+    {
+        auto w = folderFor (root, "slot-swap-journal");
+
+        // The journal's shape: a line of its own, two names, then two
+        // blocks, each after its length (four bytes, little-endian). The
+        // fuzz target's slots 000.syx and 001.syx hold 381 bytes of 11 and
+        // of 22.
+        const auto text = [] (const std::string& s) { return textBytes (s) + Bytes { 0 }; };
+        const auto block = [] (std::uint32_t size, std::uint8_t fill)
+        {
+            Bytes b { (std::uint8_t) size, (std::uint8_t) (size >> 8), (std::uint8_t) (size >> 16), (std::uint8_t) (size >> 24) };
+            return b + Bytes (size, fill);
+        };
+        const auto journal = [&] (const std::string& a, const std::string& b, const Bytes& blocks)
+        {
+            return text ("sorvanta slot swap 1") + text (a) + text (b) + blocks;
+        };
+
+        const auto swap = journal ("000.syx", "001.syx", block (381, 0x11) + block (381, 0x22));
+        w.add (swap);
+        w.add (Bytes (swap.begin(), swap.end() - 10));                                     // cut short
+        w.add (journal ("001.syx", "000.syx", block (381, 0x22) + block (381, 0x11)));
+        w.add (journal ("000.syx", "002.syx", block (381, 0x11) + block (381, 0x33)));   // a slot that is not there
+        w.add (journal ("../000.syx", "001.syx", block (381, 0x11) + block (381, 0x22)));
+        w.add (journal ("000.syx", "000.syx", block (381, 0x11) + block (381, 0x11)));
+        w.add (journal ("000.syx", "001.syx", block (0, 0) + Bytes { 0xFF, 0xFF, 0xFF, 0xFF }));   // a length past the end
+
+        writeDictionary (root / "slot-swap-journal.dict", {
+            text ("sorvanta slot swap 1"), text ("000.syx"), text ("001.syx"), text (".."), { 0x7D, 0x01, 0x00, 0x00 } });
+    }
 }
 
 int main (int argc, char** argv)
@@ -389,5 +421,6 @@ int main (int argc, char** argv)
     pipeBlockSeeds (root);
     hostParameterSeeds (root);
     categoryFileSeeds (root);
+    slotSwapJournalSeeds (root);
     return 0;
 }

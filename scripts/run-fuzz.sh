@@ -6,7 +6,7 @@
 #   scripts/run-fuzz.sh [seconds per target] [target ...]
 #
 # Targets: PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer
-# HostParameterFuzzer CategoryFileFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
+# HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
 # at the same time, one core each (default 4). The corpus of each target grows
 # in build-fuzz/corpus/<target> from run to run; whatever a target finds
 # (crash-*, leak-*, timeout-*, oom-*) lands in build-fuzz/runs/<date and time
@@ -19,7 +19,7 @@ bash scripts/install-deps.sh fuzz
 
 seconds="${1:-600}"
 shift || true
-all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer)
+all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs="${SORVANTA_FUZZ_JOBS:-4}"
@@ -54,6 +54,7 @@ seed_folder() {
     PipeBlockFuzzer)     echo pipe-blocks ;;
     HostParameterFuzzer) echo host-parameters ;;
     CategoryFileFuzzer)  echo category-file ;;
+    SlotSwapJournalFuzzer) echo slot-swap-journal ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac
 }
