@@ -56,7 +56,7 @@ namespace
         for (auto* bytes : { &j.bytesA, &j.bytesB })
         {
             const auto size = in.readInt();
-            if (size < 0 || (juce::int64) size > in.getNumBytesRemaining())
+            if (size <= 0 || (juce::int64) size > in.getNumBytesRemaining())
                 return std::nullopt;
             bytes->setSize ((size_t) size);
             in.read (bytes->getData(), size);

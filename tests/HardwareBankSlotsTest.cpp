@@ -334,6 +334,7 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
     const auto journal = journalBytes ("003.syx", a, "007.syx", t);
     const juce::MemoryBlock cutShort (journal.getData(), journal.getSize() - 10);
     const juce::MemoryBlock noJournal;
+    const auto emptyBlocks = journalBytes ("003.syx", noJournal, "007.syx", noJournal);   // found by fuzzing: JUCE compared them with a null pointer
 
     struct Case
     {
@@ -349,6 +350,7 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
         { "before the journal was removed",  &t, &a, &journal,  &t, &a, false, { 3, 7 } },
         { "slot 7 was written since",        &a, &x, &journal,  &t, &x, false, { 3, 7 } },
         { "a journal cut short",             &a, &a, &cutShort, &a, &a, true,  {} },
+        { "a journal of empty blocks",       &a, &a, &emptyBlocks, &a, &a, true, {} },
         { "no journal",                      &a, &a, &noJournal, &a, &a, false, {} },
     };
 
