@@ -80,7 +80,8 @@ target_sources(SorvantaCore PRIVATE
     librarian/PresetFileOperations.cpp
     librarian/PresetFolderScanner.cpp
     librarian/SlotMessages.cpp
-    librarian/SlotSwapJournal.cpp)
+    librarian/SlotSwapJournal.cpp
+    librarian/SlotWriteQueue.cpp)
 
 target_include_directories(SorvantaCore PUBLIC ${CMAKE_SOURCE_DIR})
 

@@ -2,6 +2,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "model/LibrarianHooks.h"
+#include "model/SysexReader.h"
 
 /** A stand-in for the librarian page as the model sees it: it reads every
     message it is shown, keeps the bank's slot files it is given, and checks
@@ -26,6 +27,12 @@ public:
     {
         SORVANTA_FUZZ_CHECK (files.size() <= 128, "the model made more slot files than the bank has rows");
         slotFiles = files;
+    }
+
+    void writeStoredPreset (const juce::File& slotFile, const SysexReader& preset) override
+    {
+        SysexReader copy (preset);
+        copy.writePresetToFile (slotFile);
     }
 
     void setRowActive (int slot) override

@@ -59,7 +59,7 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
     : processor (p),
       properties (p != nullptr ? p->properties.get() : nullptr),
       dialogs (std::make_unique<LibrarianDialogs>()),
-      bankWriter (std::make_unique<juce::ThreadPool> (1))
+      slotWrites (std::make_unique<SlotWriteQueue>())
 {
     const auto x = picture (BinaryData::x_png, BinaryData::x_pngSize);
     const auto rectangleOff = picture (BinaryData::switchrectangleOff_png, BinaryData::switchrectangleOff_pngSize);
@@ -185,8 +185,8 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
 
 PanelLibrarian::~PanelLibrarian()
 {
-    // A bank still being written finishes first; what it posts finds no page.
-    bankWriter.reset();
+    // What the instrument sent is written first; what that posts finds no page.
+    slotWrites.reset();
 
     searchEditor->removeListener (this);
     for (int id : { 1, 2, 3, 4, 5 })
@@ -603,7 +603,12 @@ void PanelLibrarian::handleIncomingMidiMessage (const juce::MidiMessage& message
             // The slot files are written on the writer thread; the page
             // learns the outcome on the message thread.
             auto dump = std::make_shared<const juce::MemoryBlock> (message.getRawData(), (size_t) size);
-            bankWriter->addJob ([dump, folder = hardwareBank->bankFolder, page = self]
+            const auto folder = hardwareBank->bankFolder;
+            juce::Array<juce::File> slotFiles;
+            for (int slot = 0; slot < BankDump::numSlots; ++slot)
+                slotFiles.add (HardwareBankSlots::slotFile (folder, slot));
+
+            slotWrites->post (slotFiles, [dump, folder, page = self]
             {
                 const auto written = BankDump::writeToSlotFiles (*dump, folder);
                 juce::MessageManager::callAsync ([dump, written, page]
@@ -637,6 +642,7 @@ void PanelLibrarian::bankDumpWritten (const juce::MemoryBlock& dump, const juce:
     }
     else
     {
+        hardwareBank->slots.setInSync (false);
         Alerts::show ("Couldn't write the bank", written.getErrorMessage()
                           + "\n\nThe slot files keep the presets they held before.");
     }
@@ -650,6 +656,27 @@ void PanelLibrarian::bankDumpWritten (const juce::MemoryBlock& dump, const juce:
     if (creatingBank)
         startTimer (saveTimer, 1);
     restoringBank = false;
+}
+
+void PanelLibrarian::writeStoredPreset (const juce::File& slotFile, const SysexReader& preset)
+{
+    // The page outlives every write it queued (its destructor waits for
+    // them), so a write tells the table itself: one folder reading for a
+    // stream of presets, not one posted message each.
+    slotWrites->post ({ slotFile }, [this, slotFile, record = SysexReader (preset)]() mutable
+    {
+        if (record.writePresetToFile (slotFile))   // tells the user when it fails
+            hardwareBank->reloadFolderSoon();
+        else
+            callOnMessageThread ([] (PanelLibrarian& page) { page.storedPresetNotWritten(); });
+    });
+}
+
+void PanelLibrarian::storedPresetNotWritten()
+{
+    // The slot kept its old preset, which is no longer the instrument's. Set
+    // on the message thread, after what a bank written before it said.
+    hardwareBank->slots.setInSync (false);
 }
 
 void PanelLibrarian::setLoadedFile (const juce::File& presetFile)

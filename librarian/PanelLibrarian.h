@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "librarian/ScrollBarLookAndFeel.h"
+#include "librarian/SlotWriteQueue.h"
 #include "model/LibrarianHooks.h"
 
 #include <atomic>
@@ -26,11 +27,12 @@ class SysexReader;
 
     Threads: the model hands it every incoming MIDI message on the MIDI input
     (or pipe) thread, through LibrarianHooks. That call only looks at the
-    message, sets atomic flags and hands bigger data over: a received bank goes
-    to a writer thread, which replaces the slot files, and everything that
-    touches a component is posted to the message thread with a weak reference
-    to the page. It never waits for the message thread, so closing a port can
-    never hang. Everything else runs on the message thread. */
+    message, sets atomic flags and hands bigger data over: received banks and
+    stored presets go to one writer thread, which replaces the slot files in
+    the order they came, and everything that touches a component is posted to
+    the message thread with a weak reference to the page. It never waits for
+    the message thread, so closing a port can never hang. Everything else runs
+    on the message thread. */
 class PanelLibrarian : public juce::Component,
                        public juce::TextEditor::Listener,
                        public juce::DragAndDropContainer,
@@ -120,11 +122,16 @@ public:
     void setSelectionNeedsUpdate() override                 { selectionNeedsUpdate = true; }
     juce::Array<juce::File> getSlotFiles() override;
     void setSlotFiles (const juce::Array<juce::File>& files) override;
+    void writeStoredPreset (const juce::File& slotFile, const SysexReader& preset) override;
     void setRowActive (int slot) override;
     bool isBankInSync() override;
 
     /** The preset file whose content the model's sound holds. Any thread. */
     juce::File getLoadedFile() const;
+
+    /** Where the slot files from the instrument are written, one at a time
+        in the order they came (tests hold it up as a stalled disk would). */
+    SlotWriteQueue& getSlotWrites() noexcept              { return *slotWrites; }
 
     /** Answers the page's questions to the user (tests answer in its place). */
     void setDialogs (std::unique_ptr<LibrarianDialogs> dialogs);
@@ -194,6 +201,7 @@ private:
     void progressTick();
     void finishTransfer();
     void bankDumpWritten (const juce::MemoryBlock& dump, const juce::Result& written);
+    void storedPresetNotWritten();
     void writeBankFile (const juce::File& file, const juce::MemoryBlock& bank);
 
     /** Runs `proceed` at once when no slot holds a change not yet sent;
@@ -210,9 +218,9 @@ private:
     const juce::Component::SafePointer<PanelLibrarian> self { this };
     std::unique_ptr<LibrarianDialogs> dialogs;
 
-    /** Writes received banks into the slot files, one at a time, in the
-        order they came. */
-    std::unique_ptr<juce::ThreadPool> bankWriter;
+    /** Writes received banks and stored presets into the slot files, one at
+        a time, in the order they came. */
+    std::unique_ptr<SlotWriteQueue> slotWrites;
 
     mutable std::mutex loadedFileLock;
     juce::File loadedFile;

@@ -449,7 +449,6 @@ void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& mess
     SysexReader record;
     record.fillPresetFromSysex (message);
 
-    juce::File toLoad, writeTo;
     {
         const juce::ScopedLock hl (hooksLock);
         if (openLibrarian == nullptr)
@@ -474,19 +473,11 @@ void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& mess
             target = bankFolder.getChildFile (slotFileName);
         }
 
-        toLoad = juce::isPositiveAndBelow (slot, files.size()) ? files[slot] : target;
-        writeTo = target;
-    }
-
-    // Written after the hooks lock is released: a write waits for the disk,
-    // and the window takes that lock for every change it shows. The sound
-    // comes from the message itself rather than from reading the file back.
-    record.writePresetToFile (writeTo);
-
-    {
-        const juce::ScopedLock hl (hooksLock);
-        if (openLibrarian != nullptr)
-            openLibrarian->setLoadedFile (toLoad);
+        // Written by the librarian's slot writer behind any bank that came
+        // before it, so an older bank never lands over it and this thread
+        // never waits for the disk. The sound comes from the message itself.
+        openLibrarian->writeStoredPreset (target, record);
+        openLibrarian->setLoadedFile (juce::isPositiveAndBelow (slot, files.size()) ? files[slot] : target);
     }
 
     loadPreset (record, false);   // raises the librarian's selection flag

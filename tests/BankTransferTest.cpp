@@ -204,6 +204,41 @@ TEST_F (BankTransfer, ProgressCountsTheSlotsAndTheRunEndsAfterTwentySixTicks)
     EXPECT_EQ (bank->getNumRows(), 128) << "the rows come back";
 }
 
+TEST_F (BankTransfer, ASlotWriteThatFailsIsToldAndTheBankNoLongerClaimsToBeInSync)
+{
+    getBank();
+    const auto before = slotContents (bank->bankFolder);
+
+    const auto bankBytes = bankDumpOf (instrument);
+    auto preset = presetBytes ("Not stored", 1, 3);
+    preset[3] = 0x05;
+    preset[5] = 0x05;
+
+    struct Case { const char* what; juce::MidiMessage message; const char* alert; };
+    const Case cases[] = {
+        { "a bank",          juce::MidiMessage (bankBytes.getData(), (int) bankBytes.getSize()), "Couldn't write the bank" },
+        { "a stored preset", juce::MidiMessage (preset.getData(), (int) preset.getSize()),       "Couldn't write to sysex to file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bank->slots.setInSync (true);
+        const auto alertsBefore = alerts.getAlerts().size();
+        {
+            ScopedFullDisk full;
+            fromInstrument (c.message);
+            ASSERT_TRUE (page->getSlotWrites().waitUntilIdle (10000));
+        }
+
+        ASSERT_TRUE (waitFor ([&] { return alerts.getAlerts().size() > alertsBefore; }));
+        EXPECT_EQ (alerts.getAlerts().back().title, c.alert);
+        EXPECT_TRUE (waitFor ([this] { return ! bank->slots.isInSync(); }));
+        EXPECT_TRUE (slotContents (bank->bankFolder) == before) << "every slot keeps its preset";
+        EXPECT_EQ (bank->getNumRows(), 128);
+    }
+}
+
 TEST_F (BankTransfer, EachRunNamesItsPhaseUntilTheCounterStarts)
 {
     connect();
@@ -560,6 +595,7 @@ TEST_F (BankTransfer, AStoredPresetFromTheInstrumentLandsInItsSlotFileAndMarksTh
     fromInstrument (juce::MidiMessage (message.getData(), 381));
 
     ASSERT_TRUE (waitFor ([this] { return bank->getActiveRow() == 7; }));
+    ASSERT_TRUE (page->getSlotWrites().waitUntilIdle (5000)) << "written off the MIDI thread";
     EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (7))) + 32), distinctWords (77));
     EXPECT_EQ (page->getLoadedFile(), slotFile (7));
     EXPECT_TRUE (bank->rowMatchLoadedFile (7));

@@ -91,6 +91,33 @@ namespace
         return traffic;
     }
 
+    /** A port thread's pace: hundreds of messages a second (a cable carries
+        eight presets), and every twenty messages a wait for the window to
+        have taken what the thread posted, so a slow build (a sanitizer's)
+        meets the same mix instead of a queue that only grows. */
+    class PortPace
+    {
+    public:
+        explicit PortPace (const std::atomic<bool>& stopFlag) : stop (stopFlag) {}
+
+        /** Port thread, after message `i`. */
+        void afterMessage (int i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            if (i % 20 != 19)
+                return;
+
+            const int mark = i / 20 + 1;
+            juce::MessageManager::callAsync ([caughtUp = windowCaughtUp, mark] { *caughtUp = mark; });
+            while (! stop && *windowCaughtUp < mark)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+    private:
+        const std::atomic<bool>& stop;
+        const std::shared_ptr<std::atomic<int>> windowCaughtUp = std::make_shared<std::atomic<int>> (0);
+    };
+
     struct LibrarianThreads : LibrarianWithInstrument {};
 }
 
@@ -108,28 +135,14 @@ TEST_F (LibrarianThreads, RepliesOnTheMidiThreadNeverRaceTheWindow)
     // instrument, which the window below keeps busy with requests.
     std::atomic<bool> stop { false };
     std::atomic<int> delivered { 0 };
-    const auto windowCaughtUp = std::make_shared<std::atomic<int>> (0);
     std::thread port ([&]
     {
+        PortPace pace (stop);
         for (int i = 0; ! stop; ++i)
         {
             model->handleIncomingMidiMessage (nullptr, i % 40 == 0 ? goodBank : traffic[(size_t) i % traffic.size()]);
             ++delivered;
-
-            // Hundreds of messages a second: a cable carries eight presets.
-            // Any faster and the window only drains what the thread posts.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-
-            // Every twenty messages the thread waits for the window to have
-            // taken what it posted, so a slow build (a sanitizer's) meets
-            // the same mix instead of a queue that only grows.
-            if (i % 20 == 19)
-            {
-                const int mark = i / 20 + 1;
-                juce::MessageManager::callAsync ([windowCaughtUp, mark] { *windowCaughtUp = mark; });
-                while (! stop && *windowCaughtUp < mark)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
+            pace.afterMessage (i);
         }
     });
 
@@ -189,10 +202,13 @@ TEST_F (LibrarianThreads, ClosingTheEditorOrThePortWhileTheInstrumentSendsNeverH
     std::atomic<bool> stop { false };
     std::thread port ([&]
     {
+        // The stored presets no longer wait for the disk on this thread, so
+        // without the pace a sanitizer build's window never catches up.
+        PortPace pace (stop);
         for (int i = 0; ! stop; ++i)
         {
             model->handleIncomingMidiMessage (nullptr, traffic[(size_t) i % traffic.size()]);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            pace.afterMessage (i);
         }
     });
 
@@ -220,4 +236,176 @@ TEST_F (LibrarianThreads, ClosingTheEditorOrThePortWhileTheInstrumentSendsNeverH
     port.join();
     ASSERT_TRUE (instrument.waitUntilIdle (20000));
     runLoop (200);
+}
+
+//==============================================================================
+namespace
+{
+    /** The instrument's stored-preset dump of `slot`: a preset file's bytes
+        with the dump's command and slot number. */
+    juce::MidiMessage storedPresetDump (const juce::String& name, int slot, int seed)
+    {
+        auto preset = presetBytes (name, 1, seed);
+        auto* p = static_cast<juce::uint8*> (preset.getData());
+        p[3] = 0x05;
+        p[5] = (juce::uint8) slot;
+        return juce::MidiMessage (preset.getData(), (int) preset.getSize());
+    }
+
+    /** Sends messages on a port thread of its own, `gap` apart, while the
+        message thread runs. */
+    void sendFromPort (PluginAudioProcessor& model, const std::vector<juce::MidiMessage>& messages, int gapMs)
+    {
+        std::atomic<bool> done { false };
+        std::thread port ([&]
+        {
+            for (size_t i = 0; i < messages.size(); ++i)
+            {
+                if (i > 0 && gapMs > 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (gapMs));
+                model.handleIncomingMidiMessage (nullptr, messages[i]);
+            }
+            done = true;
+        });
+        while (! done)
+            runLoop (1);
+        port.join();
+    }
+
+    /** Holds the page's slot writer up, as a disk that stalls would, until
+        released (at the latest when the object goes). */
+    struct HeldSlotWriter
+    {
+        explicit HeldSlotWriter (PanelLibrarian& page)
+        {
+            page.getSlotWrites().post ([held = held, released = released]
+            {
+                *held = true;
+                while (! *released)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            });
+        }
+
+        ~HeldSlotWriter()                 { release(); }
+        bool waitUntilHeld() const        { return waitFor ([this] { return held->load(); }); }
+        void release()                    { *released = true; }
+
+        std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>> (false),
+                                           released = std::make_shared<std::atomic<bool>> (false);
+    };
+}
+
+TEST_F (LibrarianThreads, AStoredPresetJustAfterABankIsNeverOverwrittenByIt)
+{
+    const Watchdog watchdog (std::chrono::seconds (600));
+
+    // The rounds per gap; SORVANTA_RACE_ROUNDS asks for more when measuring.
+    const int rounds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("SORVANTA_RACE_ROUNDS", "5").getIntValue());
+    const auto bankBytes = bankDumpOf (instrument);
+    const juce::MidiMessage bankDump (bankBytes.getData(), (int) bankBytes.getSize());
+    int round = 0;
+
+    for (const int gapMs : { 0, 20, 60, 150 })
+    {
+        int lost = 0;
+        for (int r = 0; r < rounds; ++r, ++round)
+        {
+            // The bank, then the instrument's newer preset of slot 5 (saved
+            // on its panel, or asked for) `gapMs` later.
+            const auto newer = "Newer " + juce::String (round);
+            bank->slots.setInSync (false);
+            sendFromPort (*model, { bankDump, storedPresetDump (newer, 5, round) }, gapMs);
+
+            // Once the bank has landed, nothing may bring back its older slot 5.
+            const bool newerWon = waitFor ([&] { return bank->slots.isInSync() && presetNameIn (slotFile (5)) == newer; }, 3000);
+            runLoop (20);
+            if (! newerWon || presetNameIn (slotFile (5)) != newer)
+                ++lost;
+            else
+                EXPECT_TRUE (waitFor ([&] { return bank->getPresetName (5) == newer; })) << "the table shows it";
+        }
+
+        std::printf ("gap %d ms: slot 5 lost the newer preset in %d of %d rounds\n", gapMs, lost, rounds);
+        EXPECT_EQ (lost, 0) << "at a gap of " << gapMs << " ms";
+    }
+
+    EXPECT_TRUE (bank->slots.isInSync());
+    for (int slot = 0; slot < 128; ++slot)
+        EXPECT_TRUE (PresetFile::read (slotFile (slot)).isOk()) << "slot " << slot << " is whole";
+}
+
+TEST_F (LibrarianThreads, TheMidiThreadNeverWaitsForTheDisk)
+{
+    const Watchdog watchdog (std::chrono::seconds (120));
+
+    HeldSlotWriter disk (*page);
+    ASSERT_TRUE (disk.waitUntilHeld());
+
+    const auto bankBytes = bankDumpOf (instrument);
+    std::vector<juce::MidiMessage> messages { juce::MidiMessage (bankBytes.getData(), (int) bankBytes.getSize()) };
+    for (int i = 0; i < 20; ++i)
+        messages.push_back (storedPresetDump ("Held " + juce::String (i), 9, i));
+    const auto before = contentOf (slotFile (9));
+
+    // The port thread gets through a bank and twenty stored presets while
+    // nothing can be written.
+    std::vector<double> handled;
+    std::atomic<bool> done { false };
+    std::thread port ([&]
+    {
+        for (const auto& m : messages)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            model->handleIncomingMidiMessage (nullptr, m);
+            handled.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        done = true;
+    });
+    const bool portGotThrough = waitFor ([&] { return done.load(); }, 20000);
+    if (! portGotThrough)
+        disk.release();
+    port.join();
+    ASSERT_TRUE (portGotThrough) << "the MIDI thread waited for the held writer";
+
+    std::sort (handled.begin(), handled.end());
+    std::printf ("while the writer is held: median %.2f ms, longest %.2f ms on the MIDI thread\n",
+                 handled[handled.size() / 2], handled.back());
+    EXPECT_TRUE (contentOf (slotFile (9)) == before) << "nothing was written on the MIDI thread";
+    EXPECT_EQ (model->getCurrentPresetCopy().getPresetName(), "Held 19") << "the sound is the newest preset at once";
+
+    // Once the disk answers, everything lands in the order it came.
+    disk.release();
+    ASSERT_TRUE (page->getSlotWrites().waitUntilIdle (20000));
+    EXPECT_EQ (presetNameIn (slotFile (9)), "Held 19");
+    EXPECT_TRUE (waitFor ([this] { return bank->getPresetName (9) == "Held 19" && bank->slots.isInSync(); }));
+    EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
+TEST_F (LibrarianThreads, WhatTheInstrumentSentIsWrittenEvenWhenTheEditorClosesFirst)
+{
+    const Watchdog watchdog (std::chrono::seconds (120));
+
+    HeldSlotWriter disk (*page);
+    ASSERT_TRUE (disk.waitUntilHeld());
+
+    instrument.setSlot (0, distinctWords (10));
+    const auto bankBytes = bankDumpOf (instrument);
+    fromInstrument (juce::MidiMessage (bankBytes.getData(), (int) bankBytes.getSize()));
+    fromInstrument (storedPresetDump ("Kept", 9, 1));
+
+    // The disk answers only while the editor is closing.
+    const auto folder = bank->bankFolder;
+    std::thread answer ([&]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        disk.release();
+    });
+    model->editorBeingDeleted (editor.get());
+    editor.reset();
+    answer.join();
+
+    EXPECT_EQ (presetNameIn (HardwareBankSlots::slotFile (folder, 9)), "Kept");
+    const auto slot0 = contentOf (HardwareBankSlots::slotFile (folder, 0));
+    ASSERT_EQ (slot0.getSize(), 381u);
+    EXPECT_EQ (std::memcmp (bytesOf (slot0) + 32, bytesOf (bankBytes) + 32, 348), 0) << "the bank was written too";
 }

@@ -116,6 +116,12 @@ namespace
         void setSelectionNeedsUpdate() override                           { ++selectionUpdates; }
         juce::Array<juce::File> getSlotFiles() override                   { return slotFiles; }
         void setSlotFiles (const juce::Array<juce::File>& files) override { slotFiles = files; }
+
+        void writeStoredPreset (const juce::File& slotFile, const SysexReader& preset) override
+        {
+            SysexReader copy (preset);
+            copy.writePresetToFile (slotFile);
+        }
         void setRowActive (int slot) override                             { activeRows.push_back (slot); }
         bool isBankInSync() override                                      { return true; }
         void connectToHardware() override                                 {}

@@ -22,6 +22,7 @@ namespace
         void setSelectionNeedsUpdate() override {}
         juce::Array<juce::File> getSlotFiles() override { return {}; }
         void setSlotFiles (const juce::Array<juce::File>&) override {}
+        void writeStoredPreset (const juce::File&, const SysexReader&) override {}
         void setRowActive (int) override {}
         bool isBankInSync() override { return inSync; }
         void connectToHardware() override { ++connects; }
