@@ -444,7 +444,11 @@ void PluginAudioProcessor::handleSysex (const juce::MidiMessage& message)
 
 void PluginAudioProcessor::handleStoredPresetDump (const juce::MidiMessage& message)
 {
+    // A byte above 7F is no slot number: nothing past the bank's 128 slots
+    // is written or shown.
     const int slot = sysexData (message)[4];
+    if (slot > 127)
+        return;
 
     SysexReader record;
     record.fillPresetFromSysex (message);

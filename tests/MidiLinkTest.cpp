@@ -826,6 +826,33 @@ TEST_F (MidiLinkIncoming, StoredPresetDumpRewritesAnExistingSlotFileWhereverItIs
     EXPECT_EQ (model.getCurrentPresetCopy().getPresetName(), "Brass Pad");
 }
 
+TEST_F (MidiLinkIncoming, StoredPresetDumpForASlotPastTheBankIsIgnored)
+{
+    // A MIDI data byte never exceeds 7F, but the model's entry point (and the
+    // pipe) pass on whatever they are given.
+    model.setOpenLibrarian (&librarian);
+    const auto wordsBefore = allPresetWords();
+    const auto bank = model.dataFolder.getChildFile ("Hardware bank");
+
+    for (int slot : { 0x80, 0xC8, 0xFF })
+    {
+        model.handleIncomingMidiMessage (nullptr, presetDump (sampleRecord(), 0x05, 0x01, slot));
+        runMessageLoop();
+        EXPECT_EQ (bank.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "slot " << slot;
+    }
+
+    EXPECT_FALSE (librarian.loadedFile.has_value());
+    EXPECT_TRUE (librarian.activeRows.empty());
+    EXPECT_EQ (librarian.selectionUpdates, 0);
+    EXPECT_EQ (allPresetWords(), wordsBefore);
+
+    // The last slot of the bank is still one.
+    model.handleIncomingMidiMessage (nullptr, presetDump (sampleRecord(), 0x05, 0x01, 0x7F));
+    runMessageLoop();
+    EXPECT_TRUE (bank.getChildFile ("127.syx").existsAsFile());
+    EXPECT_EQ (librarian.activeRows, std::vector<int> { 127 });
+}
+
 TEST_F (MidiLinkIncoming, StoredPresetDumpWithoutLibrarianIsDropped)
 {
     const auto wordsBefore = allPresetWords();
