@@ -545,9 +545,6 @@ void PanelLibrarian::progressTick()
     }
 
     finishTransfer();
-
-    // The rows hidden while fetching come back: the slot files are unchanged.
-    hardwareBank->reloadFolder();
 }
 
 void PanelLibrarian::finishTransfer()
@@ -563,6 +560,12 @@ void PanelLibrarian::finishTransfer()
     if (const auto file = std::exchange (bankFileToSave, juce::File()); file != juce::File())
         Alerts::show ("Couldn't save the bank", "The instrument sent no bank, so " + file.getFullPathName().quoted()
                                                     + " was not written. Please check your MIDI connection and try again.");
+
+    // The rows hidden while fetching come back: no bank changed the slot
+    // files. Rows already shown are left alone, so a stream of bad replies
+    // does not read the folder again for each.
+    if (hardwareBank->getNumRows() == 0)
+        hardwareBank->reloadFolder();
 }
 
 //==============================================================================

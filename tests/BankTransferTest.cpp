@@ -204,6 +204,87 @@ TEST_F (BankTransfer, ProgressCountsTheSlotsAndTheRunEndsAfterTwentySixTicks)
     EXPECT_EQ (bank->getNumRows(), 128) << "the rows come back";
 }
 
+TEST_F (BankTransfer, EveryWayAFetchEndsShowsTheSlotFilesAgain)
+{
+    getBank();   // the slot files the table must show again
+    const auto before = slotContents (bank->bankFolder);
+
+    using Reply = SimulatedSorvanta::Reply;
+    using Fault = SimulatedSorvanta::ReplyFault;
+    // Late enough for the test to see the fetch under way.
+    auto bankReply = [this] (Fault fault) { fault.delayMilliseconds = 300; instrument.setReplyFault (Reply::bankDump, fault); };
+    auto timeOut = [this]
+    {
+        page->stopTimer (PanelLibrarian::progressTimer);
+        for (int tick = 0; tick <= PanelLibrarian::timeoutTicks && (tick == 0 || page->progressTicks != 0); ++tick)
+            page->timerCallback (PanelLibrarian::progressTimer);
+    };
+
+    struct Case { const char* what; Fault reply; std::function<void()> end; };
+    const Case cases[] = {
+        { "a good bank",     { false, -1, 0 },    [] {} },
+        { "a short bank",    { false, 46624, 0 }, [] {} },
+        { "a long bank",     { false, 46626, 0 }, [] {} },
+        // The port's parser drops a SysEx that another SysEx cuts short and
+        // passes the other one on: the bank never comes.
+        { "a foreign SysEx inside the bank", { true, -1, 0 }, [&]
+          {
+              fromInstrument (juce::MidiMessage (bytesFromHex ("F0 43 10 4C 00 00 7E 00 F7").getData(), 9));
+              runLoop (20);
+              EXPECT_TRUE (page->isTimerRunning (PanelLibrarian::progressTimer)) << "the fetch still waits";
+              timeOut();
+          } },
+        { "the port closed", { true, -1, 0 }, [&]
+          {
+              EXPECT_FALSE (model->openMidiIn ("Unplugged", false));
+              timeOut();
+              ASSERT_TRUE (model->openMidiIn (SimulatorPortProvider::portName, false));
+          } },
+        { "a time-out", { true, -1, 0 }, [&] { timeOut(); } },
+        { "the page closed", { true, -1, 0 }, [&]
+          {
+              page->fadeOutAndHide();
+              EXPECT_EQ (bank->getNumRows(), 128) << "at once";
+              page->fadeInAndShow();
+              timeOut();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instrument.clearReplyFaults();
+        bankReply (c.reply);
+
+        bank->slots.setInSync (false);
+        click (*page->getBankButton);
+        ASSERT_TRUE (waitFor ([this] { return page->isTimerRunning (PanelLibrarian::progressTimer); }, 3000));
+        EXPECT_EQ (bank->getNumRows(), 0) << "no rows while the bank is fetched";
+
+        c.end();
+
+        EXPECT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::progressTimer) && bank->getNumRows() == 128; }))
+            << bank->getNumRows() << " rows";
+        EXPECT_FALSE (progressShown());
+        EXPECT_TRUE (slotContents (bank->bankFolder) == before) << "no slot file changed";
+        ASSERT_TRUE (instrument.waitUntilIdle());
+        runLoop (20);
+    }
+
+    // An editor closed while the bank is fetched and opened again shows the slot files.
+    instrument.clearReplyFaults();
+    bankReply ({ true, -1, 0 });
+    click (*page->getBankButton);
+    ASSERT_TRUE (waitFor ([this] { return page->isTimerRunning (PanelLibrarian::progressTimer); }, 3000));
+    model->editorBeingDeleted (editor.get());
+    editor.reset();
+    page = nullptr;
+    bank = nullptr;
+    editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (model->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getLibrarianPage()->hardwareBank->getNumRows(), 128);
+}
+
 TEST_F (BankTransfer, ASlotWriteThatFailsIsToldAndTheBankNoLongerClaimsToBeInSync)
 {
     getBank();
