@@ -269,6 +269,7 @@ TEST (BankDump, OnlyAWellFramedBankFileIsAccepted)
         { "no F7 at the end",     changed ([] (auto& b) { b[46624] = 0x00; }),                            "does not end with F7" },
         { "a status byte inside", changed ([] (auto& b) { b[20000] = (char) 0x90; }),                     "byte 20000 is 90" },
         { "an F7 inside",         changed ([] (auto& b) { b[100] = (char) 0xF7; }),                       "byte 100 is F7" },
+        { "a status byte last before the F7", changed ([] (auto& b) { b[46623] = (char) 0x80; }),        "byte 46623 is 80" },
     };
 
     LibraryTempFolder t;
@@ -351,8 +352,11 @@ TEST (SlotMessages, NothingIsBuiltFromABlockThatIsNotAPreset)
     auto withByte = [&] (int index, juce::uint8 value) { auto b = preset; b[index] = (char) value; return b; };
     auto sized = [&] (size_t size) { auto b = preset; b.setSize (size, true); return b; };
 
-    const juce::MemoryBlock bad[] = { sized (380), sized (382), sized (23), juce::MemoryBlock(),
-                                      withByte (380, 0x00), withByte (200, 0x80), withByte (40, 0xF7) };
+    // A block one byte short or long that still ends in F7 after data bytes.
+    auto endingInF7 = [&] (size_t size) { auto b = sized (size); b[size - 2] = 0x00; b[size - 1] = (char) 0xF7; return b; };
+
+    const juce::MemoryBlock bad[] = { sized (380), sized (382), endingInF7 (380), endingInF7 (382), sized (23),
+                                      juce::MemoryBlock(), withByte (380, 0x00), withByte (200, 0x80), withByte (40, 0xF7) };
     for (const auto& b : bad)
     {
         EXPECT_TRUE (SlotMessages::storeToSlot (b, 5).isEmpty()) << b.getSize();
