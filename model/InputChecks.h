@@ -14,8 +14,8 @@ public:
     /** Well-formed UTF-8 text with no zero byte: every sequence in its
         shortest form, no surrogate, nothing above U+10FFFF. Stricter than
         JUCE's CharPointer_UTF8::isValidString, which accepts overlong forms
-        such as C0 80 that JUCE's strings then decode as a terminating zero
-        and copy past their end. The empty text is valid. */
+        such as C0 80 (our patched JUCE makes such text into a String with
+        U+FFFD in their place: cmake/juce-patches). The empty text is valid. */
     static bool isValidText (const void* data, size_t size) noexcept;
 
     /** One complete MIDI message whose length fits its status byte: a
