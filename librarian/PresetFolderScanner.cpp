@@ -1,6 +1,7 @@
 #include "librarian/PresetFolderScanner.h"
 #include "librarian/FolderIdentity.h"
 #include "librarian/NaturalSort.h"
+#include "model/InputChecks.h"
 #include "model/ParallelWork.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
@@ -106,6 +107,12 @@ namespace
             std::string name (e->d_name);
             if (! isListable (name))
                 continue;   // ".", "..", hidden files and writers' temporaries
+
+            // A name that is not UTF-8 cannot be named by a juce::String, so
+            // nothing could open, move or rename it: it is left out, as JUCE's
+            // own listings leave it out.
+            if (! InputChecks::isValidText (name.data(), name.size()))
+                continue;
 
             const auto type = e->d_type == DT_REG ? EntryType::file
                             : e->d_type == DT_DIR ? EntryType::folder
@@ -249,9 +256,9 @@ void PresetFolderScanner::takeReportedChanges()
                 state.relist = true;
                 state.relistAt = state.heard;
             }
-            else
+            else if (InputChecks::isValidText (change.name.data(), change.name.size()))
             {
-                state.changedNames[change.name] = state.heard;
+                state.changedNames[change.name] = state.heard;   // a name that is not UTF-8 is never listed
             }
         }
 

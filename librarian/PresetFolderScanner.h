@@ -15,7 +15,9 @@
 
     Each file is described by a PresetFileInfo. Only regular files whose name
     ends in ".syx" (in any case) are listed; names starting with a dot (hidden
-    files, and the temporaries of the atomic writer) never are.
+    files, and the temporaries of the atomic writer) never are, nor names that
+    are not UTF-8 (JUCE's listings leave them out too: no juce::String names
+    them).
 
     Parsed records are cached, so a re-scan reads again only what changed:
     - In a folder whose changes the system reports (FolderChangeWatch: local

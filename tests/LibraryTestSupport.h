@@ -4,6 +4,8 @@
 #include "model/AtomicFileWriter.h"
 #include "model/SysexReader.h"
 
+#include "tests/TestSupport.h"
+
 #include <juce_core/juce_core.h>
 #include <ostream>
 #include <string>
@@ -14,7 +16,7 @@
 struct LibraryTempFolder
 {
     LibraryTempFolder()   { folder.createDirectory(); }
-    ~LibraryTempFolder()  { folder.deleteRecursively(); }
+    ~LibraryTempFolder()  { removeEverything (folder); }
 
     juce::File operator/ (const juce::String& name) const   { return folder.getChildFile (name); }
 

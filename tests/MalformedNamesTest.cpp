@@ -1,15 +1,34 @@
 // Names whose bytes are not UTF-8 (a file "Lead" C0 80 "AAA....syx" crashed
 // the program at every start): every way the program makes text of them
-// stays within its memory. Run these under the AddressSanitizer build too
+// stays within its memory, and every folder it lists leaves them out,
+// untouched on disk. Run these under the AddressSanitizer build too
 // (scripts/run-tests.sh asan), where an overrun stops the test.
 
 #include <gtest/gtest.h>
 
+#include "tests/EditorFixture.h"
+#include "tests/LibraryTestSupport.h"
 #include "tests/MalformedNames.h"
+#include "tests/TestSupport.h"
 
+#include "editor/PluginAudioProcessorEditor.h"
+#include "librarian/HardwareBank.h"
+#include "librarian/HardwareBankSlots.h"
+#include "librarian/LibraryFileActions.h"
+#include "librarian/PanelLibrarian.h"
+#include "librarian/PresetFolderScanner.h"
+#include "librarian/PresetsDisplay.h"
+#include "librarian/Presetsbrowser.h"
+#include "model/AtomicFileWriter.h"
+#include "model/DataLocations.h"
 #include "model/InputChecks.h"
+#include "simulator/SimulatorPortProvider.h"
+#include "standalone/MainComponent.h"
 
 #include <memory>
+#include <sys/time.h>
+
+using namespace editor_test;
 
 namespace
 {
@@ -36,6 +55,25 @@ namespace
         size_t size;
         std::unique_ptr<char[]> data;
     };
+
+    /** The files of a bank's rows that exist (a row stands for every slot). */
+    std::vector<std::string> filesOf (const HardwareBankSlots& slots)
+    {
+        std::vector<std::string> names;
+        for (const auto& row : slots.getRows())
+            if (row.exists)
+                names.push_back (row.file.getFileName().toStdString());
+        return names;
+    }
+
+    std::vector<std::string> namesOf (const std::vector<PresetFileInfo>& files, const juce::File& root)
+    {
+        std::vector<std::string> names;
+        for (const auto& f : files)
+            names.push_back (f.file.getRelativePathFrom (root).toStdString());
+        std::sort (names.begin(), names.end());
+        return names;
+    }
 }
 
 TEST (MalformedUtf8, EveryWayToAStringGivesWellFormedTextWithinItsMemory)
@@ -110,4 +148,230 @@ TEST (MalformedUtf8, EachIllFormedPartBecomesOneReplacementAndWellFormedTextIsKe
 
     // A limit counts replacements as characters.
     EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xC0\x80" "AB"), 3), r + r + "A");
+}
+
+//==============================================================================
+namespace
+{
+    /** A folder holding, for every shape, a preset file and a folder (with a
+        preset in it) named with it, beside well-named ones. */
+    struct FolderOfMalformedNames
+    {
+        explicit FolderOfMalformedNames (const juce::File& where) : folder (where)
+        {
+            folder.createDirectory();
+            writePreset (folder.getChildFile ("Good.syx"), "Good");
+            writePreset (folder.getChildFile ("Sub/Inner.syx"), "Inner");
+            add ("");
+        }
+
+        /** A file and a folder of each shape (of the first `count`), their
+            names ending in `tag`. */
+        void add (const std::string& tag, size_t count = MalformedNames::shapes().size())
+        {
+            const auto preset = presetBytes ("Hidden");
+            for (const auto& shape : std::vector<MalformedNames::Shape> (MalformedNames::shapes().begin(),
+                                                                         MalformedNames::shapes().begin() + (long) count))
+            {
+                EXPECT_TRUE (MalformedNames::makeFile (folder, MalformedNames::nameWith (shape, tag + ".syx"), preset)) << shape.what;
+                const auto subfolder = MalformedNames::nameWith (shape, tag);
+                EXPECT_TRUE (MalformedNames::makeFolder (folder, subfolder)) << shape.what;
+                EXPECT_TRUE (MalformedNames::makeFile (folder, subfolder + "/Inside.syx", preset)) << shape.what;
+            }
+            before = MalformedNames::rawNames (folder);
+        }
+
+        bool untouched() const   { return MalformedNames::rawNames (folder) == before; }
+
+        juce::File folder;
+        std::vector<std::string> before;
+    };
+}
+
+TEST (MalformedNames, TheFolderScanListsTheRestAndLeavesSuchNamesOut)
+{
+    LibraryTempFolder t;
+    writePreset (t / "Bank/000.syx", "Slot 0");
+    FolderOfMalformedNames library (t / "Library");
+    FolderOfMalformedNames bank (t / "Bank");
+
+    for (const bool watched : { true, false })
+    {
+        SCOPED_TRACE (watched ? "changes reported" : "stamps compared");
+        PresetFolderScanner scanner (juce::RelativeTime::seconds (2.0), watched);
+        HardwareBankSlots slots (bank.folder, scanner);
+
+        // Scanned again after a few more such names appear: a watched folder
+        // then looks only at the names reported.
+        for (const auto* tag : { " first", " then" })
+        {
+            for (const bool subfolders : { false, true })
+            {
+                PresetFolderScanner::Options options;
+                options.includeSubfolders = subfolders;
+                const auto listing = scanner.scan (library.folder, options);
+                const std::vector<std::string> expected { "Good.syx", "Sub/Inner.syx" };
+                EXPECT_EQ (namesOf (listing.files, library.folder),
+                           (std::vector<std::string> (expected.begin(), expected.begin() + (subfolders ? 2 : 1))));
+            }
+
+            slots.reload();
+            EXPECT_EQ (filesOf (slots), (std::vector<std::string> { "000.syx", "Good.syx" }));
+
+            library.add (watched ? tag : std::string (tag) + " unwatched", 2);
+            bank.add (watched ? tag : std::string (tag) + " unwatched", 2);
+        }
+    }
+
+    EXPECT_TRUE (library.untouched());
+    EXPECT_TRUE (bank.untouched());
+}
+
+TEST (MalformedNames, JucesOwnListingsAndFileDialogLeaveSuchNamesOut)
+{
+    LibraryTempFolder t;
+    const FolderOfMalformedNames shown (t / "Shown");
+
+    juce::StringArray iterated;
+    for (const auto& entry : juce::RangedDirectoryIterator (shown.folder, false, "*", juce::File::findFilesAndDirectories))
+        iterated.add (entry.getFile().getFileName());
+    iterated.sort (false);
+    EXPECT_EQ (iterated.joinIntoString ("|"), "Good.syx|Sub");
+    EXPECT_EQ (shown.folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 3);
+
+    // JUCE's own file dialog lists the folder through its browser; it is
+    // painted, as the dialog would, to read every name it shows.
+    juce::WildcardFileFilter presets ("*.syx", "*", "Presets");
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        shown.folder, &presets, nullptr);
+    browser.setSize (600, 400);
+    auto* list = dynamic_cast<juce::ListBox*> (browser.getDisplayComponent());
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (waitFor ([&] { return list->getModel()->getNumRows() == 2; }))
+        << list->getModel()->getNumRows() << " rows";
+    runLoop (200);
+    EXPECT_EQ (list->getModel()->getNumRows(), 2) << "Good.syx and Sub";
+    browser.createComponentSnapshot (browser.getLocalBounds());
+
+    EXPECT_TRUE (shown.untouched());
+}
+
+TEST (MalformedNames, AWriteBesideSuchNamesSweepsOnlyItsOwnTemporaries)
+{
+    LibraryTempFolder t;
+    const auto stale = [&] (const std::string& name)
+    {
+        EXPECT_TRUE (MalformedNames::makeFile (t.folder, name));
+        const auto twoMinutesAgo = (std::time (nullptr) - 120);
+        const struct timeval times[2] { { twoMinutesAgo, 0 }, { twoMinutesAgo, 0 } };
+        ::utimes (MalformedNames::pathOf (t.folder, name).c_str(), times);
+    };
+
+    // Named as a temporary of ours, left long ago, but not by us: its name was never one of ours.
+    for (const auto& shape : MalformedNames::shapes())
+        stale ("." + MalformedNames::nameWith (shape) + ".0123abcd.sorvanta-tmp");
+    stale (".Bass.syx.0123abcd.sorvanta-tmp");
+    const auto before = MalformedNames::rawNames (t.folder);
+
+    ASSERT_TRUE (AtomicFileWriter::replaceWithText (t / "Bass.syx", "new"));
+
+    auto expected = before;
+    expected.erase (std::find (expected.begin(), expected.end(), ".Bass.syx.0123abcd.sorvanta-tmp"));
+    expected.insert (std::upper_bound (expected.begin(), expected.end(), "Bass.syx"), "Bass.syx");
+    EXPECT_EQ (MalformedNames::rawNames (t.folder), expected);
+}
+
+TEST (MalformedNames, AFileOfSuchANameDroppedFromTheFileManagerIsNotCopied)
+{
+    ScopedTestHome home;
+    AlertRecorder alerts;
+    LibraryTempFolder desktop;
+    const FolderOfMalformedNames dropped (desktop / "Dropped");
+    const auto library = DataLocations::getLibraryFolder();
+    library.createDirectory();
+
+    // The file manager sends each path as a URI, its bytes percent-encoded;
+    // JUCE's drop turns each line back into a path so.
+    juce::StringArray paths;
+    for (const auto& name : dropped.before)
+    {
+        juce::String line ("file://" + dropped.folder.getFullPathName() + "/");
+        for (const auto c : name)
+            line << "%" << juce::String::toHexString ((int) (unsigned char) c).paddedLeft ('0', 2);
+        paths.add (juce::URL::removeEscapeChars (line.replace ("+", "%2B").replace ("file://", juce::String(), true)));
+    }
+
+    const auto report = LibraryFileActions::copyDroppedFiles (paths, library, false);
+    EXPECT_EQ (MalformedNames::rawNames (library), (std::vector<std::string> { "Good.syx" }));
+    EXPECT_EQ ((int) report.placed.size(), 1);
+    EXPECT_EQ (report.problems.size(), paths.size() - 1) << "each refused file is named";
+    EXPECT_TRUE (dropped.untouched());
+}
+
+TEST (MalformedNames, TheProgramStartsOnALibraryAndBankHoldingSuchNamesAndListsTheRest)
+{
+    ScopedPrivateInstancePipe pipe;
+    ScopedTestHome home;
+    AlertRecorder alerts;
+    auto simulator = std::make_shared<SimulatorPortProvider>();
+    MidiDevices::ScopedProviders installed { { simulator } };
+
+    {
+        PluginAudioProcessor earlierRun (PluginAudioProcessor::Flavour::standalone);
+        earlierRun.properties->setValue ("PresetSelectorFolder", DataLocations::getLibraryFolder().getFullPathName());
+        earlierRun.properties->saveIfNeeded();
+    }
+    writePreset (DataLocations::getBankFolder().getChildFile ("000.syx"), "Slot 0");
+    const FolderOfMalformedNames library (DataLocations::getLibraryFolder());
+    const FolderOfMalformedNames bankFolder (DataLocations::getBankFolder());
+
+    auto content = std::make_unique<MainComponent> (true);
+    auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (content->getEditor());
+    ASSERT_NE (editor, nullptr);
+    auto& page = *editor->getLibrarianPage();
+    auto& tree = *page.presetsBrowser->tree;
+    auto& table = *page.presetsDisplay;
+    auto& selector = *findChild<juce::ComboBox> (*editor, "presetSelector_k");
+
+    const auto treeRows = [&]
+    {
+        juce::StringArray names;
+        for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+            names.add (juce::File (tree.getItemOnRow (row)->getUniqueName()).getRelativePathFrom (library.folder));
+        names.sort (false);
+        return names.joinIntoString ("|");
+    };
+
+    EXPECT_TRUE (waitFor ([&] { return treeRows() == "Factory Presets|Sub|User" && ! page.presetsBrowser->isLoading()
+                                       && ! table.isListing() && selector.getNumItems() == 1
+                                       && filesOf (page.hardwareBank->slots).size() == 2; }, 10000))
+        << treeRows() << ", " << selector.getNumItems() << " in the selector, "
+        << filesOf (page.hardwareBank->slots).size() << " bank files";
+
+    runLoop (300);   // the window has been drawn, its timers have run
+    EXPECT_EQ (treeRows(), "Factory Presets|Sub|User");
+    juce::StringArray listed;
+    for (int row = 0; row < table.getRows().getNumRows(); ++row)
+        listed.add (table.getRows().getPresetName (table.getRows().getFileId (row)));
+    listed.sort (false);
+    EXPECT_EQ (listed.joinIntoString ("|"), table.searchSubfolders ? "Good|Inner" : "Good");
+    EXPECT_EQ (selector.getItemText (0), "Good");
+    EXPECT_EQ (filesOf (page.hardwareBank->slots), (std::vector<std::string> { "000.syx", "Good.syx" }));
+    content->createComponentSnapshot (content->getLocalBounds());
+    content.reset();
+
+    EXPECT_TRUE (library.untouched());
+    EXPECT_TRUE (bankFolder.untouched());
+}
+
+TEST (MalformedNames, AFolderHoldingSuchNamesGoesToTheTrashWhole)
+{
+    ScopedTestHome home;
+    ::unsetenv ("XDG_DATA_HOME");   // the trash in the test's home
+    const FolderOfMalformedNames folder (DataLocations::getLibraryFolder().getChildFile ("Old"));
+
+    const auto report = LibraryFileActions::moveToTrash ({ folder.folder });
+    EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+    EXPECT_FALSE (folder.folder.exists());
+    EXPECT_EQ (MalformedNames::rawNames (LibraryFileActions::getTrashFolder().getChildFile ("files/Old")), folder.before);
 }

@@ -4,6 +4,7 @@
 #include "model/DataLocations.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -35,7 +36,13 @@ ScopedTestHome::~ScopedTestHome()
         ::setenv ("XDG_RUNTIME_DIR", previousRuntime->toRawUTF8(), 1);
     else
         ::unsetenv ("XDG_RUNTIME_DIR");
-    home.deleteRecursively();
+    removeEverything (home);
+}
+
+void removeEverything (const juce::File& fileOrFolder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (std::filesystem::path (fileOrFolder.getFullPathName().toStdString()), ignored);
 }
 
 juce::File ScopedTestHome::getDataFolder() const

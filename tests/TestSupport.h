@@ -27,6 +27,10 @@ private:
     std::optional<juce::String> previousRuntime;
 };
 
+/** Removes a file or a folder with everything in it, byte by byte: JUCE's
+    own deletion leaves out names that are not UTF-8. */
+void removeEverything (const juce::File& fileOrFolder);
+
 /** Records the alerts shown while it is installed. */
 class AlertRecorder : public Alerts::Handler
 {
