@@ -7,7 +7,11 @@
     outside the folder or what one of the file systems we ship on (Windows,
     macOS, Linux) rejects, with a sentence saying what is wrong. Every new
     file that must not replace an existing one gets its name from
-    firstFreeFile: "X.syx", then "X copy 1.syx", "X copy 2.syx", ... */
+    firstFreeFile: "X.syx", then "X copy 1.syx", "X copy 2.syx", ...
+
+    A name may begin with "~" ("~Lead"): every one of those file systems takes
+    it, and a child file is never read as a home folder (JUCE's getChildFile
+    is patched so: cmake/juce-patches). */
 class PresetFileNames
 {
 public:

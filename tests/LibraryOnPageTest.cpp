@@ -575,3 +575,45 @@ TEST_F (LibraryOnPage, TheTreesNewFolderItemIsThePagesNewFolderButton)
     EXPECT_EQ (dialogs->nameAsked, 1);
     EXPECT_TRUE (inLibrary ("Fresh").isDirectory()) << "in the folder selected in the tree: none, the library";
 }
+
+TEST_F (LibraryOnPage, NamesBeginningWithATildeStayInTheFolderTheyAreTypedIn)
+{
+    const NobodysHome nobodysHome;
+
+    // A new folder, from the page's button.
+    dialogs->folderName = "~nobody";
+    click (*page->newFolderButton);
+    const auto folder = childNamed (library(), "~nobody");
+    ASSERT_TRUE (folder.isDirectory());
+
+    // Saved as, into that folder.
+    libraryDialogs.filesToSave = { childNamed (folder, "~Lead") };
+    editor->buttonClicked (&saveAsButton());
+    EXPECT_EQ (presetNameIn (childNamed (folder, "~Lead.syx")), "~Lead");
+    EXPECT_EQ (page->getLoadedFile(), childNamed (folder, "~Lead.syx"));
+
+    // Renamed in the preset table.
+    table().loadData (folder);
+    waitForTable();
+    ASSERT_EQ (table().getNumRows(), 1);
+    auto* cell = dynamic_cast<PresetsDisplay::ValueCustomComponent*> (table().table.getCellComponent (2, 0));
+    ASSERT_NE (cell, nullptr);
+    table().enterEditing (cell);
+    cell->nameEditor.setText ("~sorvanta-nouser");
+    cell->textEditorReturnKeyPressed (cell->nameEditor);
+    waitForTable();
+    EXPECT_EQ (folderListing (folder), "~sorvanta-nouser.syx");
+
+    // Dropped on the tree: a file from the file manager and a bank slot named so.
+    LibraryTempFolder desktop;
+    writePreset (childNamed (desktop.folder, "~x.syx"), "X");
+    writePreset (slotFile (4), "~", 0, 4);
+    bank->reloadFolder();
+    auto& browser = *page->presetsBrowser;
+    browser.dropFiles ({ childNamed (desktop.folder, "~x.syx").getFullPathName() }, folder);
+    browser.dropItems (DragDescription::forBankSlots ({ 4 }), folder);
+    EXPECT_EQ (folderListing (folder), "~.syx|~sorvanta-nouser.syx|~x.syx");
+
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts().front().message;
+    EXPECT_TRUE (nobodysHome.untouched());
+}

@@ -24,6 +24,34 @@ struct LibraryTempFolder
                             .getNonexistentChildFile ("sorvanta-lib-" + juce::String ((int) ::getpid()), {}, false);
 };
 
+/** folder + "/" + name, made without getChildFile, so that a test names the
+    file it means even where "~" would be read as a home folder. */
+inline juce::File childNamed (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + "/" + name);
+}
+
+/** Names beginning with "~" that tests type: "~" alone, a user that exists
+    (nobody, whose home is /nonexistent), one that does not, and plain text. */
+inline const juce::StringArray& tildeNames()
+{
+    static const juce::StringArray names { "~", "~nobody", "~sorvanta-nouser", "~Lead" };
+    return names;
+}
+
+/** Notes whether /nonexistent, the home of the user nobody, exists, and
+    removes it at the end when a test made it by reading "~nobody" as a home. */
+struct NobodysHome
+{
+    const bool existed = juce::File ("/nonexistent").exists();
+    ~NobodysHome()
+    {
+        if (! existed)
+            removeEverything (juce::File ("/nonexistent"));
+    }
+    bool untouched() const   { return juce::File ("/nonexistent").exists() == existed; }
+};
+
 /** The 381 bytes of a preset with that name and category; `seed` varies
     the sound words so that two presets of the same name still differ. */
 inline juce::MemoryBlock presetBytes (const juce::String& name, int category = 0, int seed = 0)

@@ -69,6 +69,8 @@ TEST (PresetFileNames, SafeNamesBecomeAFileInTheFolder)
         { "CONSOLE",         "CONSOLE",      "CONSOLE.syx" },
         { "COM10",           "COM10",        "COM10.syx" },
         { "A-B_C (1) & co",  "A-B_C (1) & co", "A-B_C (1) & co.syx" },
+        { "~Lead",           "~Lead",        "~Lead.syx" },   // a file name like any other, never a home folder
+        { "~",               "~",            "~.syx" },
         { juce::String::repeatedString ("x", 251), nullptr, nullptr },
     };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "librarian/DragDescription.h"
+#include "librarian/LibraryFileActions.h"
 #include "librarian/Presetsbrowser.h"
 #include "model/DataLocations.h"
 #include "tests/LibraryInTestHome.h"
@@ -217,6 +218,38 @@ TEST_F (FolderTree, DeletingAFolderAsksFirstAndMovesItWithEverythingInItToTheTra
     EXPECT_EQ (folderListing (library), "Keep");
     EXPECT_EQ (folderListing (home.getHome().getChildFile (".local/share/Trash/files/Old/Sub")), "a.syx");
     EXPECT_TRUE (waitFor ([&] { return rowNames().joinIntoString ("|") == "Keep"; })) << rowNames().joinIntoString ("|");
+}
+
+TEST_F (FolderTree, AFolderWhoseNameBeginsWithATildeIsShownRenamedAndDeletedAsItself)
+{
+    const NobodysHome nobodysHome;
+    // "~root" names a home that exists: the tree must show the library's folder, not /root.
+    childNamed (library, "~root").createDirectory();
+    writePreset (childNamed (library, "~nobody/pad.syx"), "Pad");
+    ASSERT_NO_FATAL_FAILURE (open (2));
+
+    juce::StringArray paths;
+    for (int row = 0; row < tree().getNumRowsInTree(); ++row)
+        paths.add (tree().getItemOnRow (row)->getUniqueName());
+    paths.sort (false);
+    EXPECT_EQ (paths, (juce::StringArray { childNamed (library, "~nobody").getFullPathName(),
+                                           childNamed (library, "~root").getFullPathName() }));
+
+    // Renamed to "~": typed in the tree, a child of the library.
+    dialogs.menuChoices = { 2 };
+    dialogs.names = { { true, "~" } };
+    rightClick (childNamed (library, "~nobody"));
+    EXPECT_TRUE (childNamed (library, "~/pad.syx").existsAsFile());
+    EXPECT_TRUE (waitFor ([&] { return rowOf ("~") >= 0 && ! browser->isLoading(); }));
+
+    // Deleted from the tree: this folder goes to the trash, not a home folder.
+    dialogs.menuChoices = { 4 };
+    dialogs.confirmations = { true };
+    rightClick (childNamed (library, "~"));
+    EXPECT_EQ (folderListing (library), "~root");
+    EXPECT_TRUE (childNamed (LibraryFileActions::getTrashFolder(), "files/~/pad.syx").existsAsFile());
+    EXPECT_TRUE (alerts.getAlerts().empty());
+    EXPECT_TRUE (nobodysHome.untouched());
 }
 
 //==============================================================================
