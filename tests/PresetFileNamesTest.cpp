@@ -32,6 +32,10 @@ TEST (PresetFileNames, UnsafeNamesAreRefusedSayingWhy)
         { "Bass\nLead",                  "control characters" },
         { "Bass\x01",                    "control characters" },
         { "Tab\tinside",                 "control characters" },
+        { "Bass\x7f",                    "control characters" },   // DEL
+        { "\x7f",                        "control characters" },
+        { juce::String::fromUTF8 ("Pad\xc2\x80"), "control characters" },   // the C1 controls, U+0080 ...
+        { juce::String::fromUTF8 ("Pad\xc2\x9f"), "control characters" },   // ... to U+009F
         { "Bass: deep",                  "cannot contain \":\"." },
         { "Why?",                        "cannot contain \"?\"." },
         { "Star*",                       "cannot contain \"*\"." },
@@ -45,6 +49,8 @@ TEST (PresetFileNames, UnsafeNamesAreRefusedSayingWhy)
         { " Nul ",                       "Windows keeps it" },
         { "LPT1",                        "Windows keeps it" },
         { "com9",                        "Windows keeps it" },
+        { "nul .x",                      "Windows keeps it" },   // blanks before the dot do not count
+        { "Aux  .syx",                   "Windows keeps it" },
         { juce::String::repeatedString ("x", 252), "too long" },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 126), "too long" },
     };
@@ -71,6 +77,7 @@ TEST (PresetFileNames, SafeNamesBecomeAFileInTheFolder)
         { "A-B_C (1) & co",  "A-B_C (1) & co", "A-B_C (1) & co.syx" },
         { "~Lead",           "~Lead",        "~Lead.syx" },   // a file name like any other, never a home folder
         { "~",               "~",            "~.syx" },
+        { "nul x",           "nul x",        "nul x.syx" },
         { juce::String::repeatedString ("x", 251), nullptr, nullptr },
     };
 
