@@ -405,6 +405,25 @@ namespace
         writeDictionary (root / "slot-swap-journal.dict", {
             text ("sorvanta slot swap 1"), text ("000.syx"), text ("001.syx"), text (".."), { 0x7D, 0x01, 0x00, 0x00 } });
     }
+
+    void fileNameSeeds (const fs::path& root)
+    {
+        auto w = folderFor (root, "file-names");
+        for (const char* name : { "Lead", "Pad 1.2", "~Lead", "~", "~root", "nul .x", "Fat Bass copy 1" })
+            w.add (textBytes (name));
+        w.add (textBytes ("\xC3\x9C" "bersteuert \xE2\x82\xAC\xF0\x9F\x8E\xB9"));   // well-formed
+
+        // The shapes that are not UTF-8, in the name that was found.
+        for (const Bytes& shape : std::vector<Bytes> {
+                 { 0xC0, 0x80 }, { 0xC0, 0xAF }, { 0xC1, 0xBF }, { 0xE0, 0x80, 0x80 }, { 0xF0, 0x80, 0x80, 0x80 },
+                 { 0x80 }, { 0xBF, 0xBF }, { 0xE2, 0x82 }, { 0xF0, 0x9F, 0x8E }, { 0xED, 0xA0, 0x80 },
+                 { 0xF4, 0x90, 0x80, 0x80 }, { 0xF8, 0x88, 0x80, 0x80, 0x80 }, { 0xFE, 0xFF }, { 0xE9 } })
+            w.add (textBytes ("Lead") + shape + textBytes (std::string (100, 'A')));
+
+        writeDictionary (root / "file-names.dict", {
+            { 0xC0, 0x80 }, { 0xE2, 0x82 }, { 0xED, 0xA0, 0x80 }, { 0xF4, 0x90, 0x80, 0x80 }, { 0xEF, 0xBF, 0xBD },
+            { 0xF0, 0x9F, 0x8E, 0xB9 }, { 0x80 }, textBytes ("~"), textBytes (".syx"), textBytes (" copy ") });
+    }
 }
 
 int main (int argc, char** argv)
@@ -422,5 +441,6 @@ int main (int argc, char** argv)
     hostParameterSeeds (root);
     categoryFileSeeds (root);
     slotSwapJournalSeeds (root);
+    fileNameSeeds (root);
     return 0;
 }
