@@ -370,7 +370,10 @@ TEST_F (LibrarianThreads, TheMidiThreadNeverWaitsForTheDisk)
     std::sort (handled.begin(), handled.end());
     std::printf ("while the writer is held: median %.2f ms, longest %.2f ms on the MIDI thread\n",
                  handled[handled.size() / 2], handled.back());
-    EXPECT_TRUE (contentOf (slotFile (9)) == before) << "nothing was written on the MIDI thread";
+    // Compared as text: JUCE compares two empty blocks through a null pointer.
+    const auto after = contentOf (slotFile (9));
+    EXPECT_EQ (hexFromBytes (after.getData(), after.getSize()), hexFromBytes (before.getData(), before.getSize()))
+        << "nothing was written on the MIDI thread";
     EXPECT_EQ (model->getCurrentPresetCopy().getPresetName(), "Held 19") << "the sound is the newest preset at once";
 
     // Once the disk answers, everything lands in the order it came.
