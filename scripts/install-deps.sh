@@ -10,6 +10,7 @@ PACKAGES=(
   juce-modules-source fst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  openbox libxtst-dev   # on-screen tests: a window manager, and real mouse and keys
   php-cli
   fonts-dseg fonts-league-spartan
   strace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include "model/DataLocations.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +16,7 @@
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 ScopedTestHome::ScopedTestHome()
 {
@@ -84,7 +89,7 @@ juce::String hexFromBytes (const void* data, size_t size)
 }
 
 //==============================================================================
-ScopedXServer::ScopedXServer()
+ScopedXServer::ScopedXServer (WindowManager windowManager)
 {
     // Never display 0 or another low number: JUCE, and so every test process
     // on the machine that runs without a display, connects to :0 by itself.
@@ -106,7 +111,7 @@ ScopedXServer::ScopedXServer()
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
         const auto name = ":" + number;
-        const char* args[] = { "Xvfb", name.toRawUTF8(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        const char* args[] = { "Xvfb", name.toRawUTF8(), "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr };
         pid_t child = -1;
         const bool started = ::posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char* const*> (args), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
@@ -136,15 +141,81 @@ ScopedXServer::ScopedXServer()
             ::waitpid (child, nullptr, 0);
         }
     }
+
+    if (display.isNotEmpty() && windowManager == WindowManager::openbox)
+        startWindowManager();
+}
+
+void ScopedXServer::startWindowManager()
+{
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v)
+        if (std::strncmp (*v, "DISPLAY=", 8) != 0)
+            variables.emplace_back (*v);
+    variables.push_back ("DISPLAY=" + display.toStdString());
+    std::vector<char*> environment;
+    for (auto& v : variables)
+        environment.push_back (v.data());
+    environment.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* args[] = { "openbox", "--sm-disable", nullptr };
+    pid_t child = -1;
+    const bool started = ::posix_spawnp (&child, "openbox", &actions, nullptr, const_cast<char* const*> (args),
+                                         environment.data()) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+
+    // The window manager serves once it has named itself on the root window.
+    bool serving = false;
+    if (started)
+    {
+        windowManagerPid = child;
+        if (auto* connection = XOpenDisplay (display.toRawUTF8()))
+        {
+            const auto check = XInternAtom (connection, "_NET_SUPPORTING_WM_CHECK", False);
+            for (int attempt = 0; attempt < 200 && ! serving; ++attempt)
+            {
+                Atom type = None;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                serving = XGetWindowProperty (connection, DefaultRootWindow (connection), check, 0, 1, False, AnyPropertyType,
+                                              &type, &format, &items, &after, &data) == Success
+                          && type != None && items > 0;
+                if (data != nullptr)
+                    XFree (data);
+                if (! serving)
+                    ::usleep (25000);
+            }
+            XCloseDisplay (connection);
+        }
+    }
+
+    if (! serving)
+    {
+        stop (windowManagerPid);
+        stop (pid);
+        display.clear();
+    }
+}
+
+void ScopedXServer::stop (int& processId)
+{
+    if (processId > 0)
+    {
+        ::kill (processId, SIGTERM);
+        ::waitpid (processId, nullptr, 0);
+    }
+    processId = -1;
 }
 
 ScopedXServer::~ScopedXServer()
 {
-    if (pid > 0)
-    {
-        ::kill (pid, SIGTERM);
-        ::waitpid (pid, nullptr, 0);
-    }
+    stop (windowManagerPid);
+    stop (pid);
 }
 
 ProgramRun runProgram (const juce::StringArray& arguments,
@@ -191,14 +262,38 @@ ProgramRun runProgram (const juce::StringArray& arguments,
     return run;
 }
 
-void runOnAScreenOfItsOwn (const juce::String& filter)
+void runOnAScreenOfItsOwn (const juce::String& filter, int timeoutMs)
 {
-    ScopedXServer xServer;
-    ASSERT_TRUE (xServer.getDisplay().isNotEmpty()) << "Xvfb could not be started";
-
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto run = runProgram ({ self, "--gtest_filter=" + filter },
-                                 { { "DISPLAY", xServer.getDisplay() }, { "SORVANTA_ON_SCREEN", juce::String ("1") } }, 60000);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+
+    for (const auto windowManager : { ScopedXServer::WindowManager::none, ScopedXServer::WindowManager::openbox })
+    {
+        const bool withWindowManager = windowManager == ScopedXServer::WindowManager::openbox;
+        const auto screen = juce::String (withWindowManager ? "with a window manager" : "without a window manager");
+
+        ScopedXServer xServer (windowManager);
+        if (xServer.getDisplay().isEmpty())
+        {
+            ADD_FAILURE() << "Xvfb " << (withWindowManager ? "with openbox " : "") << "could not be started";
+            continue;
+        }
+
+        const auto run = runProgram ({ self, "--gtest_filter=" + filter },
+                                     { { "DISPLAY", xServer.getDisplay() },
+                                       { "SORVANTA_ON_SCREEN", juce::String ("1") },
+                                       { "SORVANTA_WINDOW_MANAGER", withWindowManager ? std::optional (juce::String ("openbox"))
+                                                                                      : std::nullopt } },
+                                     timeoutMs);
+
+        // "[  PASSED  ] 3 tests." and no test failed or skipped.
+        const auto passed = run.output.fromLastOccurrenceOf ("[  PASSED  ] ", false, false).getIntValue();
+        if (run.exitCode != 0 || passed < 1 || run.output.contains ("[  SKIPPED ]") || run.output.contains ("[  FAILED  ]"))
+            ADD_FAILURE() << screen << " (exit code " << run.exitCode << "):\n" << run.output;
+    }
+}
+
+bool isOnAScreenOfItsOwn()
+{
+    return std::getenv ("SORVANTA_ON_SCREEN") != nullptr
+        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }

@@ -49,18 +49,24 @@ private:
     std::vector<Alert> alerts;
 };
 
-/** An X server of the test's own (Xvfb, with no window manager) for the life
-    of the object. getDisplay() is empty when none could be started. */
+/** An X server of the test's own (Xvfb) for the life of the object, with or
+    without a window manager (openbox) on it. getDisplay() is empty when
+    either could not be started. */
 class ScopedXServer
 {
 public:
-    ScopedXServer();
+    enum class WindowManager { none, openbox };
+
+    explicit ScopedXServer (WindowManager windowManager = WindowManager::none);
     ~ScopedXServer();
 
     const juce::String& getDisplay() const noexcept     { return display; }
 
 private:
-    int pid = -1;
+    void startWindowManager();
+    void stop (int& processId);
+
+    int pid = -1, windowManagerPid = -1;
     juce::String display;
 };
 
@@ -73,10 +79,17 @@ ProgramRun runProgram (const juce::StringArray& arguments,
                        const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
                        int timeoutMs);
 
-/** Runs the tests `filter` names in a child of this test program, under an
-    X server of its own and with SORVANTA_ON_SCREEN set (such tests skip
-    themselves anywhere else), and expects exactly one of them to pass. */
-void runOnAScreenOfItsOwn (const juce::String& filter);
+/** Runs the tests `filter` names in a child of this test program under an
+    X server of its own, twice: on a bare one, then with a window manager, as
+    focus and repaint faults often show only with one or the other. The child
+    has SORVANTA_ON_SCREEN set (such tests skip themselves anywhere else) and,
+    with the window manager, SORVANTA_WINDOW_MANAGER. Expects every test the
+    filter names to run and pass, at least one, none skipped. */
+void runOnAScreenOfItsOwn (const juce::String& filter, int timeoutMs = 60000);
+
+/** Whether this process was started by runOnAScreenOfItsOwn and has a
+    screen; an on-screen test skips itself otherwise. */
+bool isOnAScreenOfItsOwn();
 
 juce::MemoryBlock bytesFromHex (const juce::String& hex);
 juce::String hexFromBytes (const void* data, size_t size);

@@ -1,0 +1,174 @@
+#include "tests/RealInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+
+RealInput::RealInput()
+{
+    display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &event, &error, &major, &minor))
+    {
+        XCloseDisplay (display);
+        display = nullptr;
+    }
+}
+
+RealInput::~RealInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+void RealInput::settle (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void RealInput::flush()
+{
+    XFlush (display);
+    settle();
+}
+
+void RealInput::moveTo (juce::Point<int> at)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+    flush();
+}
+
+void RealInput::click (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
+{
+    if (display == nullptr)
+        return;
+
+    moveTo (at);
+    holdKeys (heldKeys, true);
+    XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+    flush();
+    XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+    flush();
+    holdKeys (heldKeys, false);
+    flush();
+}
+
+void RealInput::click (juce::Component& component, int button, const juce::StringArray& heldKeys)
+{
+    click (screenBoundsOf (component).getCentre(), button, heldKeys);
+}
+
+juce::Rectangle<int> RealInput::screenBoundsOf (const juce::Component& component) const
+{
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return component.getScreenBounds();
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, (::Window) peer->getNativeHandle(), DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return peer->getComponent().getLocalArea (&component, component.getLocalBounds()) + juce::Point<int> (x, y);
+}
+
+void RealInput::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    if (display == nullptr)
+        return;
+
+    moveTo (from);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    flush();
+    constexpr int steps = 12;
+    for (int step = 1; step <= steps; ++step)
+        moveTo (from + (to - from) * step / steps);
+    settle (100);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    flush();
+}
+
+unsigned int RealInput::keycodeOf (const juce::String& keyName) const
+{
+    const auto symbol = XStringToKeysym (keyName.toRawUTF8());
+    return symbol == NoSymbol ? 0 : XKeysymToKeycode (display, symbol);
+}
+
+void RealInput::pressKey (unsigned int keycode, bool down)
+{
+    if (keycode != 0)
+        XTestFakeKeyEvent (display, keycode, down ? True : False, CurrentTime);
+}
+
+void RealInput::holdKeys (const juce::StringArray& keys, bool down)
+{
+    for (const auto& k : keys)
+        pressKey (keycodeOf (k), down);
+    if (! keys.isEmpty())
+        flush();
+}
+
+void RealInput::key (const juce::String& keyName, const juce::StringArray& heldKeys)
+{
+    if (display == nullptr)
+        return;
+
+    holdKeys (heldKeys, true);
+    const auto code = keycodeOf (keyName);
+    pressKey (code, true);
+    flush();
+    pressKey (code, false);
+    flush();
+    holdKeys (heldKeys, false);
+}
+
+void RealInput::type (const juce::String& text)
+{
+    if (display == nullptr)
+        return;
+
+    for (const auto c : text)
+    {
+        // The key that gives the character, with Shift when it is the key's
+        // second symbol (capitals, most punctuation).
+        const auto symbol = (KeySym) c;
+        const auto code = XKeysymToKeycode (display, symbol);
+        if (code == 0)
+            continue;
+        const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+        if (shifted)
+            pressKey (keycodeOf ("Shift_L"), true);
+        pressKey (code, true);
+        pressKey (code, false);
+        if (shifted)
+            pressKey (keycodeOf ("Shift_L"), false);
+        flush();
+    }
+}
+
+juce::Image RealInput::grab (juce::Rectangle<int> area) const
+{
+    juce::Image picture (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    if (display == nullptr || area.isEmpty())
+        return picture;
+
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                             (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return picture;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & image->red_mask) >> 16),
+                                                    (juce::uint8) ((pixel & image->green_mask) >> 8),
+                                                    (juce::uint8) (pixel & image->blue_mask)));
+        }
+    XDestroyImage (image);
+    return picture;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The user's hand and eyes for on-screen tests: mouse and keys given
+    through the X server's test extension, so they reach the program as a
+    user's do (through the window manager, focus and all), and pictures of
+    the screen as the X server holds them. Every action is flushed to the
+    server and then the message loop runs a little, so the program has seen
+    it when the call returns. Message thread only. */
+class RealInput
+{
+public:
+    RealInput();
+    ~RealInput();
+
+    /** False when $DISPLAY has no server or no test extension. */
+    bool isReady() const noexcept     { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screenPosition);
+
+    /** A press and release of a mouse button (1 left, 3 right) at a point,
+        with the keys named (X key names such as "Control_L") held. */
+    void click (juce::Point<int> screenPosition, int button = 1, const juce::StringArray& heldKeys = {});
+
+    /** The centre of a component on the screen. */
+    void click (juce::Component& component, int button = 1, const juce::StringArray& heldKeys = {});
+
+    /** Where a component is on the screen as the X server has it: JUCE's
+        idea of its window's place can lag behind a window manager's move. */
+    juce::Rectangle<int> screenBoundsOf (const juce::Component& component) const;
+
+    /** Presses the left button at one point, moves to another in steps and
+        lets go there. */
+    void drag (juce::Point<int> from, juce::Point<int> to);
+
+    /** A key by its X name ("Return", "Escape", "a"), with others held. */
+    void key (const juce::String& keyName, const juce::StringArray& heldKeys = {});
+
+    /** Types text of ASCII letters, digits, spaces and punctuation. */
+    void type (const juce::String& text);
+
+    /** What the screen shows in this area (screen coordinates). */
+    juce::Image grab (juce::Rectangle<int> screenArea) const;
+
+    /** Lets the program handle what was sent, for this long. */
+    static void settle (int milliseconds = 60);
+
+private:
+    void flush();
+    void holdKeys (const juce::StringArray& keys, bool down);
+    void pressKey (unsigned int keycode, bool down);
+    unsigned int keycodeOf (const juce::String& keyName) const;
+
+    struct _XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (RealInput)
+};
