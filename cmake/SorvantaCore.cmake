@@ -66,6 +66,7 @@ add_library(SorvantaCore STATIC
     editor/NumSlider.cpp
     editor/PreferencesComboboxe.cpp
     editor/SpacedCommandQueue.cpp
+    editor/StrandedWindowEvents.cpp
     librarian/PanelLibrarian.cpp)
 
 # The librarian's data layer: folders of presets, names, bank slots and dumps.

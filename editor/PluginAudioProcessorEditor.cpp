@@ -1,4 +1,5 @@
 #include "editor/PluginAudioProcessorEditor.h"
+#include "editor/StrandedWindowEvents.h"
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedFonts.h"
 #include "editor/InstancePipeProbe.h"
@@ -428,6 +429,7 @@ void PluginAudioProcessorEditor::timerCallback (int timerID)
         case 1:
             updateParametersFromFilter();
             setTooltipsActive (processor.properties->getBoolValue ("TooltipsActive", false));
+            StrandedWindowEvents::dispatch (*this);
             break;
 
         case 2:
