@@ -66,6 +66,8 @@ add_library(SorvantaCore STATIC
     editor/NumSlider.cpp
     editor/PreferencesComboboxe.cpp
     editor/SpacedCommandQueue.cpp
+    editor/KeyboardKeepingTextEditor.cpp
+    editor/KeyboardKeepingLabel.cpp
     editor/StrandedWindowEvents.cpp
     librarian/PanelLibrarian.cpp)
 
@@ -115,6 +117,7 @@ target_sources(SorvantaCore PRIVATE
 target_sources(SorvantaCore PRIVATE
     librarian/HardwareBank.cpp
     librarian/LibrarianDialogs.cpp
+    librarian/NameWindow.cpp
     librarian/RenameGesture.cpp
     librarian/NameCellEditor.cpp
     librarian/PresetsDisplay.cpp

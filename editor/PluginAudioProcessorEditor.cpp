@@ -1,4 +1,5 @@
 #include "editor/PluginAudioProcessorEditor.h"
+#include "editor/KeyboardKeepingLabel.h"
 #include "editor/StrandedWindowEvents.h"
 #include "editor/EditorLayout.h"
 #include "editor/EmbeddedFonts.h"
@@ -76,7 +77,8 @@ namespace
 
     std::unique_ptr<juce::Label> makeSelectorLabel (const char* name)
     {
-        auto label = std::make_unique<juce::Label> (name, juce::String());
+        // Renamed from a menu: its editor must keep the keyboard.
+        auto label = std::make_unique<KeyboardKeepingLabel> (name, juce::String());
         label->setFont (juce::Font (15.0f, juce::Font::plain));
         label->setJustificationType (juce::Justification::centredLeft);
         label->setEditable (false, false, false);

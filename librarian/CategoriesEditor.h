@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeyboardKeepingLabel.h"
 #include "librarian/CategoryFile.h"
 #include "librarian/DragAndDropTableListBox.h"
 
@@ -58,7 +59,7 @@ public:
         void resized() override;
 
         CategoriesEditor& owner;
-        juce::Label label;
+        KeyboardKeepingLabel label;
         int row = -1;
         int columnId = 0;
 

@@ -1,4 +1,5 @@
 #include "librarian/LibrarianDialogs.h"
+#include "librarian/NameWindow.h"
 
 LibrarianDialogs::LibrarianDialogs() = default;
 
@@ -41,30 +42,11 @@ void LibrarianDialogs::askForFolderName (std::function<void (const juce::String&
     if (folderNameWindow != nullptr)
         delete folderNameWindow.getComponent();
 
-    auto* window = new juce::AlertWindow ("New Folder", {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextBlock ("Please enter the name for the folder:");
-    window->addTextEditor ("text", {});
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-
-    for (auto* child : window->getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-        {
-            button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
-                                       | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-            button->setSize (button->getWidth(), 20);
-            button->setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-            button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
-            button->setColour (juce::TextButton::buttonColourId,
-                               button->getButtonText() == "OK" ? juce::Colours::grey : juce::Colours::lightgrey);
-        }
-    }
-
+    auto* window = new NameWindow ("New Folder", "Please enter the name for the folder:", {});
     folderNameWindow = window;
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, named = std::move (named)] (int result)
+    window->ask ([named = std::move (named)] (bool ok, const juce::String& text)
     {
-        if (result == 1)
-            named (window->getTextEditorContents ("text"));
-    }), true);
+        if (ok)
+            named (text);
+    });
 }

@@ -1,35 +1,9 @@
 #include "librarian/LibraryDialogs.h"
+#include "librarian/NameWindow.h"
 
 namespace
 {
     LibraryDialogs::Handler* installedHandler = nullptr;
-
-    /** The name window: a text field named "text" and two buttons of 20
-        pixels' height, "Cancel" light grey and "OK" grey, both with black text. */
-    class NameWindow : public juce::AlertWindow
-    {
-    public:
-        NameWindow (const juce::String& title, const juce::String& prompt, const juce::String& initialText)
-            : juce::AlertWindow (title, {}, juce::MessageBoxIconType::NoIcon)
-        {
-            addTextEditor ("text", initialText, prompt);
-            addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-            addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-
-            for (auto* child : getChildren())
-            {
-                auto* button = dynamic_cast<juce::TextButton*> (child);
-                if (button == nullptr)
-                    continue;
-                const bool isOk = button->getButtonText() == "OK";
-                button->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
-                                           | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-                button->setSize (button->getWidth(), 20);
-                button->setColour (juce::TextButton::buttonColourId, isOk ? juce::Colours::grey : juce::Colours::lightgrey);
-                button->setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-            }
-        }
-    };
 }
 
 LibraryDialogs::Handler* LibraryDialogs::setHandler (Handler* handler)
@@ -55,11 +29,7 @@ void LibraryDialogs::askForName (const juce::String& title, const juce::String& 
     if (installedHandler != nullptr)
         return installedHandler->askForName (title, prompt, initialText, std::move (answer));
 
-    auto* window = new NameWindow (title, prompt, initialText);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, answer] (int result)
-    {
-        answer (result == 1, window->getTextEditorContents ("text"));
-    }), true);
+    (new NameWindow (title, prompt, initialText))->ask (std::move (answer));
 }
 
 void LibraryDialogs::chooseFromMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,

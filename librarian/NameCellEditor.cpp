@@ -98,7 +98,7 @@ void NameCellEditor::textEditorFocusLost (juce::TextEditor&)
     // "Rename" opened this editor) has the window do that a moment later. The
     // edit stays open, and takes the focus again when the window has it.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (nameEditor.lastLoss == focusChangedDirectly && isShowing()
+    if (nameEditor.getLastLoss() == focusChangedDirectly && isShowing()
         && (focused == nullptr || focused == getTopLevelComponent() || isParentOf (focused)))
     {
         if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/KeyboardKeepingLabel.h"
+#include "editor/KeyboardKeepingTextEditor.h"
+
 class PanelLibrarian;
 
 /** A table cell that shows a preset name and renames it in place: the name
@@ -40,21 +43,9 @@ public:
     /** The librarian's list text colour. */
     static inline const juce::Colour textColour { 200, 150, 50 };
 
-    /** The cell's editor; it remembers why it last lost the focus. */
-    struct Editor : juce::TextEditor
-    {
-        void focusLost (FocusChangeType cause) override
-        {
-            lastLoss = cause;
-            juce::TextEditor::focusLost (cause);
-        }
-
-        FocusChangeType lastLoss = focusChangedDirectly;
-    };
-
     juce::Font cellFont;
-    juce::Label nameLabel;
-    Editor nameEditor;
+    KeyboardKeepingLabel nameLabel;
+    KeyboardKeepingTextEditor nameEditor;
 
 protected:
     /** The librarian whose preset selectors list these names; null for a

@@ -135,6 +135,39 @@ namespace
             return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
         }
 
+        /** The open pop-up menu; nullptr when none is open. */
+        juce::Component* menuWindow() const
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
+                    return c;
+            return nullptr;
+        }
+
+        /** Right-clicks a component, then clicks the menu's item at `index`. */
+        void chooseFromMenuOf (juce::Component& target, int index)
+        {
+            hand->click (target, 3);
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr; })) << "no menu opened";
+            RealInput::settle (200);
+            auto* item = menuWindow()->getChildComponent (index);
+            ASSERT_NE (item, nullptr);
+            hand->click (*item);
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr; }));
+        }
+
+        /** What the user does in a text field that should have the keyboard:
+            select all, type, Return. */
+        void typeName (const juce::String& name)
+        {
+            RealInput::settle (300);
+            hand->key ("a", { "Control_L" });
+            hand->type (name);
+            hand->key ("Return");
+            RealInput::settle (200);
+        }
+
         /** How many pixels of what the screen shows in this area of the
             editor differ from what the editor paints there now: a closed
             window or a drag image left on the screen. */
@@ -171,6 +204,92 @@ namespace
             return hand->screenBoundsOf (c) - hand->screenBoundsOf (*editor).getPosition();
         }
     };
+}
+
+//==============================================================================
+TEST_F (LibrarianOnScreen, TheNewFolderFieldTakesTheKeyboardAndAnEmptyNameIsExplained)
+{
+    auto parent = page->presetsBrowser->getSelectedFolder();
+    if (! parent.isDirectory())
+        parent = page->presetsBrowser->libraryFolder;
+
+    hand->click (*page->newFolderButton);
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
+    typeName ("Drums");
+    EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    EXPECT_TRUE (parent.getChildFile ("Drums").isDirectory()) << "the typed name went elsewhere";
+
+    // Return at once: nothing to make, and the user is told why.
+    const auto before = folderListing (parent);
+    hand->click (*page->newFolderButton);
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
+    RealInput::settle (300);
+    hand->key ("Return");
+    EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why no folder was made";
+    EXPECT_EQ (folderListing (parent), before);
+}
+
+TEST_F (LibrarianOnScreen, RenameFromABankSlotMenuTakesTheKeyboard)
+{
+    auto& bank = *page->hardwareBank;
+    for (int slot = 0; slot < 4; ++slot)
+        writePreset (HardwareBankSlots::slotFile (bank.bankFolder, slot), "Slot " + juce::String (slot));
+    bank.reloadFolder();
+    RealInput::settle (200);
+
+    auto* cell = bank.getCell (2, 2);
+    ASSERT_NE (cell, nullptr);
+    chooseFromMenuOf (*cell, 0);
+    typeName ("Fat Bass");
+
+    EXPECT_EQ (presetNameIn (HardwareBankSlots::slotFile (bank.bankFolder, 2)), "Fat Bass");
+    EXPECT_LE (bank.table.getNumSelectedRows(), 1) << "the keys went to the table";
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts().front().message;
+}
+
+TEST_F (LibrarianOnScreen, RenameFromTheCategoryEditorMenuTakesTheKeyboard)
+{
+    hand->click (*page->editCategoriesToggle);
+    ASSERT_TRUE (waitFor ([this] { return page->categoriesEditor->isShowing(); }));
+    RealInput::settle (200);
+
+    auto& categories = *page->categoriesEditor;
+    auto* cell = categories.table.getCellComponent (1, 3);
+    ASSERT_NE (cell, nullptr);
+    chooseFromMenuOf (*cell, 0);
+    typeName ("Plucks");
+
+    EXPECT_EQ (CategoryFile (DataLocations::getCategoriesFile()).getName (3), "Plucks");
+    EXPECT_LE (categories.table.getNumSelectedRows(), 1) << "the keys went to the table";
+}
+
+TEST_F (LibrarianOnScreen, RenameFromThePresetTableMenuTakesTheKeyboard)
+{
+    writePreset (library().getChildFile ("User/Alpha.syx"), "Alpha");
+    page->presetsDisplay->reload();
+    settleDown();
+
+    auto* cell = page->presetsDisplay->table.getCellComponent (2, 0);
+    ASSERT_NE (cell, nullptr);
+    chooseFromMenuOf (*cell, 0);
+    typeName ("Omega");
+
+    EXPECT_TRUE (library().getChildFile ("User/Omega.syx").existsAsFile());
+    EXPECT_EQ (presetNameIn (library().getChildFile ("User/Omega.syx")), "Omega");
+}
+
+TEST_F (LibrarianOnScreen, RenameFromTheTopBarTakesTheKeyboard)
+{
+    const auto file = library().getChildFile ("User/Alpha.syx");
+    writePreset (file, "Alpha");
+    ASSERT_TRUE (model->loadPreset (file, false));
+    RealInput::settle (200);
+
+    chooseFromMenuOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"), 0);
+    typeName ("Top Name");
+
+    EXPECT_EQ (presetNameIn (file), "Top Name");
 }
 
 //==============================================================================
@@ -241,6 +360,16 @@ TEST_F (LibrarianOnScreen, TheScreenShowsTheTablesAgainOnceADragEnds)
 }
 
 //==============================================================================
+TEST (LibrarianScreen, TheNewFolderFieldTakesTheKeyboard)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.TheNewFolderField*", 120000);
+}
+
+TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.RenameFrom*", 180000);
+}
+
 TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheScreenShows*", 120000);
