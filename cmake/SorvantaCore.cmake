@@ -118,6 +118,7 @@ target_sources(SorvantaCore PRIVATE
     librarian/HardwareBank.cpp
     librarian/LibrarianDialogs.cpp
     librarian/NameWindow.cpp
+    librarian/FileDialogKeyboard.cpp
     librarian/RenameGesture.cpp
     librarian/NameCellEditor.cpp
     librarian/PresetsDisplay.cpp

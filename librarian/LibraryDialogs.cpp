@@ -1,4 +1,5 @@
 #include "librarian/LibraryDialogs.h"
+#include "librarian/FileDialogKeyboard.h"
 #include "librarian/NameWindow.h"
 
 namespace
@@ -56,4 +57,5 @@ void LibraryDialogs::askForFileToSave (const juce::String& title, const juce::Fi
                               answer (c.getResult());
                               juce::MessageManager::callAsync ([chooser = std::move (chooser)] {});
                           });
+    FileDialogKeyboard::giveToFileNameField();
 }

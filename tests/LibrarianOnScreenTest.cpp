@@ -9,6 +9,7 @@
 
 #include "librarian/CategoriesEditor.h"
 #include "librarian/ComponentSearch.h"
+#include "librarian/FileDialogKeyboard.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/PanelLibrarian.h"
@@ -292,15 +293,58 @@ TEST_F (LibrarianOnScreen, RenameFromTheTopBarTakesTheKeyboard)
     EXPECT_EQ (presetNameIn (file), "Top Name");
 }
 
+TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
+{
+    // The instrument has answered the page's connection check, so export
+    // fetches its bank first; the dialog opens once the bank is in.
+    ASSERT_TRUE (waitFor ([this] { return page->hardwareConnected.load(); }));
+    hand->click (*page->exportBankButton);
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr; }, 15000))
+        << "no save dialog";
+
+    // Return with the name field emptied: the dialog stays and says why.
+    RealInput::settle (300);
+    hand->key ("a", { "Control_L" });
+    hand->key ("BackSpace");
+    hand->key ("Return");
+    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why nothing was saved";
+    EXPECT_NE (dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()), nullptr) << "the dialog closed";
+    if (! alerts.getAlerts().empty())
+        EXPECT_EQ (alerts.getAlerts().front().title, FileDialogKeyboard::noNameTitle);
+
+    typeName ("Live Set");
+    ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+
+    // A fresh home has no desktop and no documents folder: the bank is in the home folder.
+    const auto saved = home.getHome().getChildFile ("Live Set.syx");
+    EXPECT_TRUE (waitFor ([&] { return saved.getSize() == 46625; })) << "no bank file " << saved.getFullPathName();
+    EXPECT_EQ (alerts.getAlerts().size(), 1u) << alerts.getAlerts().back().title << ": " << alerts.getAlerts().back().message;
+
+    hand->click (*page->importBankButton);
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr; })) << "no open dialog";
+    RealInput::settle (300);
+    auto* browser = ComponentSearch::findInside<juce::FileBrowserComponent> (*modalWindow(), [] (auto&) { return true; });
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot().getFullPathName(), saved.getParentDirectory().getFullPathName());
+    EXPECT_TRUE (browser->isFileSuitable (saved));
+
+    // Escape still cancels with the name field holding the keyboard.
+    hand->key ("Escape");
+    EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "Escape left the dialog open";
+}
+
 //==============================================================================
 TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
 {
-    // Closed by a click on either of its buttons: nothing moves on the
-    // screen afterwards that would make the program look at its window again.
-    struct Case { const char* button; juce::KeyPress shortcut; bool saved; };
+    // Closed by a click on either of its buttons, after a name was typed:
+    // nothing moves on the screen afterwards that would make the program
+    // look at its window again.
+    struct Case { const char* button; juce::KeyPress shortcut; const char* typed; bool saved; const char* key; };
     const Case cases[] = {
-        { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey), false },
-        { "Save",   juce::KeyPress (juce::KeyPress::returnKey), true },
+        { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey), "Not Saved", false, nullptr },
+        { "Save",   juce::KeyPress (juce::KeyPress::returnKey), "My Lead",   true, nullptr },
+        { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), "Not Saved 2", false, "Escape" },
+        { "Return", juce::KeyPress (juce::KeyPress::returnKey), "My Lead 2",   true, "Return" },
     };
     for (const auto& c : cases)
     {
@@ -309,12 +353,17 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
         RealInput::settle (500);
         const auto dialogArea = inEditor (*modalWindow());
 
-        auto* button = ComponentSearch::findInside<juce::Button> (*modalWindow(), [&] (juce::Button& b)
-                                                                  { return b.isRegisteredForShortcut (c.shortcut); });
+        hand->key ("a", { "Control_L" });
+        hand->type (c.typed);
+        auto* button = ComponentSearch::findInside<juce::Button> (*modalWindow(), [&] (juce::Button& b) { return b.isRegisteredForShortcut (c.shortcut); });
         ASSERT_NE (button, nullptr) << c.button;
-        hand->click (*button);
+        if (c.key != nullptr)
+            hand->key (c.key);
+        else
+            hand->click (*button);
         ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << c.button << ": the dialog stayed open";
-        EXPECT_EQ (library().getChildFile ("new_preset.syx").existsAsFile(), c.saved) << c.button;
+        EXPECT_EQ (library().getChildFile (juce::String (c.typed) + ".syx").existsAsFile(), c.saved)
+            << c.button << ": the dialog's field did not take the name";
 
         int stale = 0;
         EXPECT_TRUE (screenCatchesUp (dialogArea, 1500, stale))
@@ -373,4 +422,9 @@ TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)
 TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheScreenShows*", 120000);
+}
+
+TEST (LibrarianScreen, BankFilesAreSavedWhereTheImportDialogLooks)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.AnExportedBank*", 120000);
 }
