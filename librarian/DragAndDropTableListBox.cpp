@@ -17,6 +17,22 @@ void DragAndDropTableListBox::useSeeThroughLook()
     viewport.setScrollBarThickness (14);
 }
 
+void DragAndDropTableListBox::selectForMenuClick (int row, const juce::ModifierKeys& mods)
+{
+    if (getModel() == nullptr || ! juce::isPositiveAndBelow (row, getModel()->getNumRows()))
+        return;
+
+    // Where Ctrl is the command key (Linux), the list has already added the
+    // row to the selection or taken it out, as for a Ctrl-click that only
+    // selects; that is undone.
+    const bool wasSelected = mods.isCommandDown() ? ! isRowSelected (row) : isRowSelected (row);
+
+    if (wasSelected)
+        selectRow (row, true, false);
+    else
+        selectRow (row, true, true);
+}
+
 DragAndDropTableListBoxModel* DragAndDropTableListBox::dragModel() const
 {
     return dynamic_cast<DragAndDropTableListBoxModel*> (getModel());

@@ -20,6 +20,12 @@ public:
         14 pixels wide, appears when the rows need one. */
     void useSeeThroughLook();
 
+    /** A click that opens a row's menu selects as a right click does: the
+        row alone when it was not selected, the selection as it was when
+        the row was in it. So the menu acts on what is visibly selected, and
+        that always holds the row clicked. */
+    void selectForMenuClick (int row, const juce::ModifierKeys& mods);
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
     bool shouldDrawDragImageWhenOver() override;

@@ -243,6 +243,8 @@ void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent&
 
     // The right button, or the control key, asks for the menu.
     const bool wantsMenu = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    if (wantsMenu)
+        table.selectForMenuClick (row, e.mods);
 
     if (columnId == categoryColumn)
     {
@@ -327,7 +329,18 @@ void PresetsDisplay::deleteKeyPressed (int)
     // show by the time the question is answered.
     const auto files = getSelectedPresetFiles();
 
-    LibraryDialogs::confirm (deleteTitle, "Are you sure ?", [safe = SafePointer<PresetsDisplay> (this), files] (bool ok)
+    juce::StringArray names;
+    const auto selected = table.getSelectedRows();
+    for (int i = 0; i < selected.size(); ++i)
+    {
+        const auto fileId = rows.getFileId (selected[i]);
+        if (rows.getPreset (fileId) == nullptr)
+            continue;
+        const auto name = rows.getPresetName (fileId);
+        names.add (name.isEmpty() ? juce::String ("(no name)") : name);
+    }
+
+    LibraryDialogs::confirm (deleteTitle, deleteQuestion (names), [safe = SafePointer<PresetsDisplay> (this), files] (bool ok)
     {
         if (safe == nullptr)
             return;
@@ -338,6 +351,25 @@ void PresetsDisplay::deleteKeyPressed (int)
         safe->table.deselectAllRows();
         safe->reload();
     });
+}
+
+juce::String PresetsDisplay::deleteQuestion (const juce::StringArray& names)
+{
+    if (names.isEmpty())
+        return "No preset is selected, so none will be moved.";
+
+    // A long selection is named by its first few and counted; "and 1 more"
+    // would take the line the name itself needs.
+    constexpr int namedAtMost = 5;
+    const auto named = names.size() <= namedAtMost + 1 ? names.size() : namedAtMost;
+
+    juce::StringArray lines;
+    for (int i = 0; i < named; ++i)
+        lines.add (names[i].quoted());
+    if (named < names.size())
+        lines.add ("and " + juce::String (names.size() - named) + " more (" + juce::String (names.size()) + " presets)");
+
+    return lines.joinIntoString ("\n") + "\n\nAre you sure ?";
 }
 
 void PresetsDisplay::cellDoubleClicked (int row, int, const juce::MouseEvent&)

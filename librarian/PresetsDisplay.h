@@ -107,6 +107,10 @@ public:
     static constexpr const char* deleteTitle = "The selected preset(s) will be sent to the bin";
     static constexpr const char* problemTitle = "Preset library";
 
+    /** The delete question: the names of the presets it moves, or the first
+        few and how many more. */
+    static juce::String deleteQuestion (const juce::StringArray& names);
+
 private:
     void showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed);
     void selectFiles (const juce::Array<juce::File>& files);

@@ -165,7 +165,8 @@ void Presetsbrowser::renameFolder (const juce::File& folder)
 
 void Presetsbrowser::deleteFolder (const juce::File& folder)
 {
-    LibraryDialogs::confirm ("Folder is about to be deleted", "\nAre you sure you want to move it to the trash ?",
+    LibraryDialogs::confirm ("Folder is about to be deleted",
+                             folder.getFileName().quoted() + "\n\nAre you sure you want to move it to the trash ?",
                              [safe = SafePointer<Presetsbrowser> (this), folder] (bool ok)
     {
         if (safe == nullptr || ! ok)

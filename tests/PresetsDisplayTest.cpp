@@ -276,12 +276,83 @@ TEST_F (PresetTable, DeletingAsksFirstThenMovesTheSelectedPresetsToTheTrash)
         ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
 
         EXPECT_EQ (dialogs.asked.back().title, PresetsDisplay::deleteTitle);
-        EXPECT_EQ (dialogs.asked.back().text, "Are you sure ?");
+        EXPECT_EQ (dialogs.asked.back().text, c.selected.size() == 0 ? "No preset is selected, so none will be moved."
+                                                                      : "\"Alpha\"\n\"Gamma\"\n\nAre you sure ?");
         EXPECT_EQ (folderListing (library), c.left);
         EXPECT_EQ (table->table.getNumSelectedRows(), 0);
     }
     EXPECT_EQ (names(), "Beta");
     EXPECT_EQ (folderListing (home.getHome().getChildFile (".local/share/Trash/files")), "a.syx|c.syx");
+}
+
+TEST_F (PresetTable, TheDeleteQuestionNamesTheFirstFewPresetsAndCountsTheRest)
+{
+    const auto names = [] (int count)
+    {
+        juce::StringArray result;
+        for (int i = 1; i <= count; ++i)
+            result.add ("P" + juce::String (i));
+        return result;
+    };
+    EXPECT_EQ (PresetsDisplay::deleteQuestion (names (1)), "\"P1\"\n\nAre you sure ?");
+    EXPECT_EQ (PresetsDisplay::deleteQuestion (names (6)),
+               "\"P1\"\n\"P2\"\n\"P3\"\n\"P4\"\n\"P5\"\n\"P6\"\n\nAre you sure ?");
+    EXPECT_EQ (PresetsDisplay::deleteQuestion (names (7)),
+               "\"P1\"\n\"P2\"\n\"P3\"\n\"P4\"\n\"P5\"\nand 2 more (7 presets)\n\nAre you sure ?");
+}
+
+TEST_F (PresetTable, AMenuClickActsOnWhatIsSelectedAfterItAndThatHoldsTheRowClicked)
+{
+    // Ctrl is the command key here, as on Linux: a Ctrl-click is also the
+    // list's own gesture for adding a row to the selection or taking it out.
+    writePreset (file ("a.syx"), "bass");
+    writePreset (file ("b.syx"), "Brass");
+    writePreset (file ("c.syx"), "Cello");
+    list (library);
+    ASSERT_EQ (names(), "bass|Brass|Cello");
+
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    struct Case { const char* gesture; juce::ModifierKeys mods; std::initializer_list<int> selected; int clicked;
+                  const char* asked; const char* left; };
+    const Case cases[] = {
+        { "Ctrl-click in the selection",      ctrl,  { 0, 1 }, 0, "\"bass\"\n\"Brass\"", "c.syx" },
+        { "Ctrl-click outside the selection", ctrl,  { 0, 1 }, 2, "\"Cello\"",             "a.syx|b.syx" },
+        { "right click in the selection",     right, { 0, 1 }, 1, "\"bass\"\n\"Brass\"", "c.syx" },
+        { "right click outside the selection", right, { 0 },   1, "\"Brass\"",             "a.syx|c.syx" },
+    };
+    for (const auto& c : cases)
+    {
+        LibraryTempFolder kept;
+        for (const auto& f : library.findChildFiles (juce::File::findFiles, false, "*.syx"))
+            f.copyFileTo (kept / f.getFileName());
+
+        select (c.selected);
+        dialogs.menuChoices = { 5 };        // Delete
+        dialogs.confirmations = { true };
+
+        // The click reaches the row as the user's does: the list box selects,
+        // then hands it to the table (a mouse-up carries the button let go).
+        auto* row = table->table.getComponentForRowNumber (c.clicked);
+        ASSERT_NE (row, nullptr) << c.gesture;
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::Point<float> at (200.0f, 5.0f);
+        row->mouseDown (juce::MouseEvent (source, at, c.mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, row, row, now, at, now, 1, false));
+        row->mouseUp (juce::MouseEvent (source, at, c.mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, row, row, now, at, now, 1, false));
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+
+        ASSERT_FALSE (dialogs.asked.empty()) << c.gesture << ": no menu";
+        EXPECT_EQ (dialogs.asked.back().kind, "confirm") << c.gesture;
+        EXPECT_EQ (dialogs.asked.back().text, juce::String (c.asked) + "\n\nAre you sure ?") << c.gesture;
+        EXPECT_EQ (folderListing (library), c.left) << c.gesture;
+
+        // Back to the three presets for the next case.
+        for (const auto& f : kept.folder.findChildFiles (juce::File::findFiles, false, "*.syx"))
+            f.copyFileTo (file (f.getFileName()));
+        reload();
+        dialogs.asked.clear();
+    }
 }
 
 TEST_F (PresetTable, FilesFromTheFileManagerAreCopiedUnlessTheyAreAlreadyInTheFolder)

@@ -212,7 +212,7 @@ TEST_F (FolderTree, DeletingAFolderAsksFirstAndMovesItWithEverythingInItToTheTra
     rightClick (in ("Old"));
     EXPECT_EQ (folderListing (library), "Keep|Old");
     EXPECT_EQ (dialogs.asked.back().title, "Folder is about to be deleted");
-    EXPECT_EQ (dialogs.asked.back().text, "\nAre you sure you want to move it to the trash ?");
+    EXPECT_EQ (dialogs.asked.back().text, "\"Old\"\n\nAre you sure you want to move it to the trash ?");
 
     rightClick (in ("Old"));
     EXPECT_EQ (folderListing (library), "Keep");
