@@ -14,8 +14,16 @@ namespace
     // The tags are the category numbers ("1" to "32"), which XML does not
     // allow as names. JUCE's reader takes them, but asserts on every one in
     // a debug build; so in memory each such tag carries a letter prefix,
-    // added after reading and taken off again for writing.
+    // added after reading and taken off again for writing. A tag that starts
+    // with the prefix itself gets it too, so taking one off always gives
+    // back the tag as the file had it.
     const juce::String digitTagPrefix { "category-" };
+
+    bool needsTagPrefix (const char* tag)
+    {
+        return (*tag >= '0' && *tag <= '9')
+            || std::strncmp (tag, digitTagPrefix.toRawUTF8(), (size_t) digitTagPrefix.length()) == 0;
+    }
 
     /** The text without processing instructions. JUCE's reader loops for
         ever on one followed by text inside an element ("<R><?x?>y"), and a
@@ -87,7 +95,7 @@ namespace
         String::replace searches from the start for every match, which takes
         minutes on a large file): without processing instructions, with
         lone ampersands escaped, and with the prefix before every tag that
-        starts with a digit; text in
+        starts with a digit or with the prefix; text in
         comments, CDATA sections, declarations and attribute values keeps
         its "<1" as it is. */
     juce::String forJucesReader (const juce::String& text)
@@ -132,7 +140,7 @@ namespace
             out.writeByte (*p++);
             if (*p == '/')
                 out.writeByte (*p++);
-            if (*p >= '0' && *p <= '9')
+            if (needsTagPrefix (p))
                 out << digitTagPrefix;
 
             while (*p != 0 && *p != '>')

@@ -320,6 +320,30 @@ TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
     EXPECT_FALSE (text.contains (juce::String ("category-"))) << text;
 }
 
+TEST_F (CategoryFolder, TagsThatStartLikeTheInternalPrefixKeepItThroughRenames)
+{
+    // Tags of a hand-edited file that begin with the text the reader puts
+    // before digit tags in memory.
+    write ("  <1 Name=\"Keys\"/>\r\n  <category-drums Name=\"Drums\"/>\r\n"
+           "  <category-5 Name=\"Five\"></category-5>\r\n  <category-category-x Name=\"X\"/>");
+
+    CategoryFile categories (file);
+    ASSERT_TRUE (categories.isLoaded());
+    const juce::StringArray tags { "1", "category-drums", "category-5", "category-category-x" };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < tags.size(); ++i)
+            EXPECT_EQ (categories.getTag (i), tags[i]) << "round " << round;
+
+        ASSERT_EQ (categories.rename (round, "Renamed " + juce::String (round)), CategoryFile::RenameResult::renamed);
+        const auto text = file.loadFileAsString();
+        for (const auto& tag : tags)
+            EXPECT_TRUE (text.contains ("<" + tag + " ")) << tag << " in\n" << text;
+        categories.reload();
+    }
+    EXPECT_EQ (categories.getNames().joinIntoString ("|"), "Renamed 0|Renamed 1|Five|X");
+}
+
 TEST_F (CategoryFolder, ProcessingInstructionsAreLeftOutAndNeverHangTheReader)
 {
     // JUCE's reader loops for ever on an instruction followed by text inside
