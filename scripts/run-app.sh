@@ -22,7 +22,7 @@ if [ "$(uname)" = "Linux" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:
   build/tools/SorvantaScreenshotTool build/screenshots
   echo "No display is available, so the window cannot open here."
   echo "Pictures of every page are in $PWD/build/screenshots."
-  echo "On a desktop, start it with: \"$PWD/$app\" --simulator"
+  echo "On a desktop, run this script there (bash scripts/run-app.sh): it builds the application and starts it."
   exit 0
 fi
 
