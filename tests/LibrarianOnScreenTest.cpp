@@ -150,7 +150,8 @@ namespace
         void chooseFromMenuOf (juce::Component& target, int index)
         {
             hand->click (target, 3);
-            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr; })) << "no menu opened";
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
+                << "no menu opened";
             RealInput::settle (200);
             auto* item = menuWindow()->getChildComponent (index);
             ASSERT_NE (item, nullptr);
@@ -158,11 +159,26 @@ namespace
             ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr; }));
         }
 
+        /** Whether a text field holds the keyboard and keeps it for a
+            moment, as a user sees its caret before typing. */
+        static bool aFieldHasTheKeyboard()
+        {
+            auto since = juce::Time::getMillisecondCounter();
+            return waitFor ([&]
+            {
+                auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+                const bool typing = field != nullptr && field->isShowing() && field->getPeer()->isFocused();
+                if (! typing)
+                    since = juce::Time::getMillisecondCounter();
+                return typing && juce::Time::getMillisecondCounter() - since > 300;
+            }, 5000);
+        }
+
         /** What the user does in a text field that should have the keyboard:
             select all, type, Return. */
         void typeName (const juce::String& name)
         {
-            RealInput::settle (300);
+            EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
             hand->key ("a", { "Control_L" });
             hand->type (name);
             hand->key ("Return");
@@ -224,7 +240,7 @@ TEST_F (LibrarianOnScreen, TheNewFolderFieldTakesTheKeyboardAndAnEmptyNameIsExpl
     const auto before = folderListing (parent);
     hand->click (*page->newFolderButton);
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
-    RealInput::settle (300);
+    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
     hand->key ("Return");
     EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
     EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why no folder was made";
@@ -303,7 +319,7 @@ TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
         << "no save dialog";
 
     // Return with the name field emptied: the dialog stays and says why.
-    RealInput::settle (300);
+    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
     hand->key ("a", { "Control_L" });
     hand->key ("BackSpace");
     hand->key ("Return");
@@ -322,7 +338,7 @@ TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
 
     hand->click (*page->importBankButton);
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr; })) << "no open dialog";
-    RealInput::settle (300);
+    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
     auto* browser = ComponentSearch::findInside<juce::FileBrowserComponent> (*modalWindow(), [] (auto&) { return true; });
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getRoot().getFullPathName(), saved.getParentDirectory().getFullPathName());
@@ -349,8 +365,8 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
     for (const auto& c : cases)
     {
         hand->click (saveAsButton());
-        ASSERT_TRUE (waitFor ([] { return modalWindow() != nullptr; })) << "no dialog";
-        RealInput::settle (500);
+        ASSERT_TRUE (waitFor ([this] { return modalWindow() != nullptr && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+        EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
         const auto dialogArea = inEditor (*modalWindow());
 
         hand->key ("a", { "Control_L" });

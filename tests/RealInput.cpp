@@ -150,6 +150,17 @@ void RealInput::type (const juce::String& text)
     }
 }
 
+bool RealInput::isOnScreen (const juce::Component& component) const
+{
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr || ! component.isShowing())
+        return false;
+
+    XWindowAttributes attributes {};
+    return XGetWindowAttributes (display, (::Window) peer->getNativeHandle(), &attributes) != 0
+        && attributes.map_state == IsViewable;
+}
+
 juce::Image RealInput::grab (juce::Rectangle<int> area) const
 {
     juce::Image picture (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);

@@ -30,6 +30,10 @@ public:
         idea of its window's place can lag behind a window manager's move. */
     juce::Rectangle<int> screenBoundsOf (const juce::Component& component) const;
 
+    /** Whether the X server shows the component's window (JUCE counts a
+        window as showing as soon as it asked for it). */
+    bool isOnScreen (const juce::Component& component) const;
+
     /** Presses the left button at one point, moves to another in steps and
         lets go there. */
     void drag (juce::Point<int> from, juce::Point<int> to);
