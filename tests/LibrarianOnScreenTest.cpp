@@ -149,7 +149,13 @@ namespace
         /** Right-clicks a component, then clicks the menu's item at `index`. */
         void chooseFromMenuOf (juce::Component& target, int index)
         {
-            hand->click (target, 3);
+            chooseFromMenuAt (hand->screenBoundsOf (target).getCentre(), index);
+        }
+
+        /** Right-clicks a point of the screen, then clicks the menu's item at `index`. */
+        void chooseFromMenuAt (juce::Point<int> screenPosition, int index)
+        {
+            hand->click (screenPosition, 3);
             ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
                 << "no menu opened";
             RealInput::settle (200);
@@ -247,6 +253,52 @@ TEST_F (LibrarianOnScreen, TheNewFolderFieldTakesTheKeyboardAndAnEmptyNameIsExpl
     EXPECT_EQ (folderListing (parent), before);
 }
 
+TEST_F (LibrarianOnScreen, RenameFromTheFolderTreeMenuTakesTheKeyboardAndAnEmptyNameIsExplained)
+{
+    library().getChildFile ("Pads").createDirectory();
+    auto& browser = *page->presetsBrowser;
+    browser.refresh();
+
+    // Right-click the folder's row, then "Rename", the menu's second item.
+    const auto renameRow = [&] (const juce::String& name)
+    {
+        auto& tree = *browser.tree;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+                if (juce::File (tree.getItemOnRow (row)->getUniqueName()).getFileName() == name)
+                    return true;
+            return false;
+        })) << "no row " << name;
+        RealInput::settle (200);
+        for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+            if (auto* item = tree.getItemOnRow (row); juce::File (item->getUniqueName()).getFileName() == name)
+            {
+                const auto shown = item->getItemPosition (true);
+                chooseFromMenuAt (hand->screenBoundsOf (tree).getPosition()
+                                      + juce::Point<int> (shown.getX() + 40, shown.getY() + item->getItemHeight() / 2), 1);
+                return;
+            }
+    };
+
+    renameRow ("Pads");
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
+    typeName ("Warm Pads");
+    EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    EXPECT_TRUE (waitFor ([this] { return library().getChildFile ("Warm Pads").isDirectory(); })) << "the typed name went elsewhere";
+
+    // The name emptied, then Return: the folder keeps its name, and the user is told why.
+    renameRow ("Warm Pads");
+    ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
+    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
+    hand->key ("a", { "Control_L" });
+    hand->key ("BackSpace");
+    hand->key ("Return");
+    EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why the folder kept its name";
+    EXPECT_TRUE (library().getChildFile ("Warm Pads").isDirectory());
+}
+
 TEST_F (LibrarianOnScreen, RenameFromABankSlotMenuTakesTheKeyboard)
 {
     auto& bank = *page->hardwareBank;
@@ -309,6 +361,26 @@ TEST_F (LibrarianOnScreen, RenameFromTheTopBarTakesTheKeyboard)
     EXPECT_EQ (presetNameIn (file), "Top Name");
 }
 
+TEST_F (LibrarianOnScreen, TheSaveAsNameFieldTakesTheKeyboardAndAnEmptyNameIsExplained)
+{
+    hand->click (saveAsButton());
+    ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr
+                                          && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+
+    // Return with the name field emptied: the dialog stays and says why.
+    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
+    hand->key ("a", { "Control_L" });
+    hand->key ("BackSpace");
+    hand->key ("Return");
+    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why nothing was saved";
+    EXPECT_NE (dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()), nullptr) << "the dialog closed";
+
+    typeName ("Typed Lead");
+    ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    EXPECT_TRUE (waitFor ([this] { return library().getChildFile ("Typed Lead.syx").existsAsFile(); }))
+        << "the typed name went elsewhere";
+}
+
 TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
 {
     // The instrument has answered the page's connection check, so export
@@ -352,9 +424,11 @@ TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
 //==============================================================================
 TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
 {
-    // Closed by a click on either of its buttons, after a name was typed:
-    // nothing moves on the screen afterwards that would make the program
-    // look at its window again.
+    // Closed by a click on either of its buttons or by a key, after a name
+    // was typed: nothing moves on the screen afterwards that would make the
+    // program look at its window again. Whether the repaint was left waiting
+    // depends on the moment the server's events came in (a click on Save
+    // showed it about one time in three), so Save is clicked a few times.
     struct Case { const char* button; juce::KeyPress shortcut; const char* typed; bool saved; const char* key; };
     const Case cases[] = {
         { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey), "Not Saved", false, nullptr },
@@ -430,9 +504,14 @@ TEST (LibrarianScreen, TheNewFolderFieldTakesTheKeyboard)
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheNewFolderField*", 120000);
 }
 
+TEST (LibrarianScreen, TheSaveAsNameFieldTakesTheKeyboard)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.TheSaveAsNameField*", 120000);
+}
+
 TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)
 {
-    runOnAScreenOfItsOwn ("LibrarianOnScreen.RenameFrom*", 180000);
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.RenameFrom*", 240000);
 }
 
 TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
