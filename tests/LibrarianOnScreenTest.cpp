@@ -426,9 +426,10 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
 {
     // Closed by a click on either of its buttons or by a key, after a name
     // was typed: nothing moves on the screen afterwards that would make the
-    // program look at its window again. Whether the repaint was left waiting
-    // depends on the moment the server's events came in (a click on Save
-    // showed it about one time in three), so Save is clicked a few times.
+    // program look at its window again. Whether the repaint is left waiting
+    // here depends on when the page's own repaint after the save comes in
+    // (a click on Save showed it in about one run of three); the name window
+    // below shows it every time.
     struct Case { const char* button; juce::KeyPress shortcut; const char* typed; bool saved; const char* key; };
     const Case cases[] = {
         { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey), "Not Saved", false, nullptr },
@@ -458,6 +459,37 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
         int stale = 0;
         EXPECT_TRUE (screenCatchesUp (dialogArea, 1500, stale))
             << c.button << ": " << stale << " pixels of " << dialogArea.toString() << " still show the closed dialog";
+    }
+}
+
+TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceANameWindowCloses)
+{
+    // Cancelled, so nothing on the page changes and repaints after it.
+    struct Case { const char* how; const char* key; };
+    const Case cases[] = { { "Cancel", nullptr }, { "Escape", "Escape" } };
+    for (const auto& c : cases)
+    {
+        hand->click (*page->newFolderButton);
+        ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
+                                              && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+        RealInput::settle (200);
+        const auto dialogArea = inEditor (*modalWindow());
+        if (c.key != nullptr)
+        {
+            hand->key (c.key);
+        }
+        else
+        {
+            auto* cancel = ComponentSearch::findInside<juce::Button> (*modalWindow(), [] (juce::Button& b)
+                                                                      { return b.getButtonText() == "Cancel"; });
+            ASSERT_NE (cancel, nullptr);
+            hand->click (*cancel);
+        }
+        ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << c.how << ": the dialog stayed open";
+
+        int stale = 0;
+        EXPECT_TRUE (screenCatchesUp (dialogArea, 1500, stale))
+            << c.how << ": " << stale << " pixels of " << dialogArea.toString() << " still show the closed dialog";
     }
 }
 
