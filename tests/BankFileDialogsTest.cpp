@@ -117,7 +117,7 @@ TEST_F (BankFileDialogs, ANameWithoutExtensionGetsOneAndTheFileItNamesIsReplaced
         exportBank();
 
         EXPECT_EQ (! questions.asked.empty(), c.asked) << c.typed;
-        if (c.asked)
+        if (c.asked && ! questions.asked.empty())
         {
             EXPECT_EQ (questions.asked.back().kind, "confirm");
             EXPECT_TRUE (questions.asked.back().text.contains ("\"Live.syx\"")) << questions.asked.back().text;

@@ -406,7 +406,8 @@ TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
     // A fresh home has no desktop and no documents folder: the bank is in the home folder.
     const auto saved = home.getHome().getChildFile ("Live Set.syx");
     EXPECT_TRUE (waitFor ([&] { return saved.getSize() == 46625; })) << "no bank file " << saved.getFullPathName();
-    EXPECT_EQ (alerts.getAlerts().size(), 1u) << alerts.getAlerts().back().title << ": " << alerts.getAlerts().back().message;
+    if (const auto shown = alerts.getAlerts(); shown.size() != 1)
+        ADD_FAILURE() << shown.size() << " alerts, the last: " << (shown.empty() ? juce::String() : shown.back().title + ": " + shown.back().message);
 
     hand->click (*page->importBankButton);
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr; })) << "no open dialog";
