@@ -191,6 +191,25 @@ namespace
             RealInput::settle (200);
         }
 
+        /** Empties the text field that should have the keyboard, then Return. */
+        void returnWithTheFieldEmptied()
+        {
+            EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
+            hand->key ("a", { "Control_L" });
+            hand->key ("BackSpace");
+            hand->key ("Return");
+        }
+
+        /** The same in a file dialog: it stays open and says why nothing happened. */
+        void returnWithTheFileNameEmptied()
+        {
+            returnWithTheFieldEmptied();
+            EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why nothing was saved";
+            EXPECT_NE (dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()), nullptr) << "the dialog closed";
+            if (! alerts.getAlerts().empty())
+                EXPECT_EQ (alerts.getAlerts().front().title, FileDialogKeyboard::noNameTitle);
+        }
+
         /** How many pixels of what the screen shows in this area of the
             editor differ from what the editor paints there now: a closed
             window or a drag image left on the screen. */
@@ -290,10 +309,7 @@ TEST_F (LibrarianOnScreen, RenameFromTheFolderTreeMenuTakesTheKeyboardAndAnEmpty
     // The name emptied, then Return: the folder keeps its name, and the user is told why.
     renameRow ("Warm Pads");
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
-    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
-    hand->key ("a", { "Control_L" });
-    hand->key ("BackSpace");
-    hand->key ("Return");
+    returnWithTheFieldEmptied();
     EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
     EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why the folder kept its name";
     EXPECT_TRUE (library().getChildFile ("Warm Pads").isDirectory());
@@ -367,13 +383,7 @@ TEST_F (LibrarianOnScreen, TheSaveAsNameFieldTakesTheKeyboardAndAnEmptyNameIsExp
     ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr
                                           && hand->isOnScreen (*modalWindow()); })) << "no dialog";
 
-    // Return with the name field emptied: the dialog stays and says why.
-    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
-    hand->key ("a", { "Control_L" });
-    hand->key ("BackSpace");
-    hand->key ("Return");
-    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why nothing was saved";
-    EXPECT_NE (dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()), nullptr) << "the dialog closed";
+    returnWithTheFileNameEmptied();
 
     typeName ("Typed Lead");
     ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
@@ -390,15 +400,7 @@ TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr; }, 15000))
         << "no save dialog";
 
-    // Return with the name field emptied: the dialog stays and says why.
-    EXPECT_TRUE (aFieldHasTheKeyboard()) << "no text field has the keyboard";
-    hand->key ("a", { "Control_L" });
-    hand->key ("BackSpace");
-    hand->key ("Return");
-    EXPECT_TRUE (waitFor ([this] { return ! alerts.getAlerts().empty(); }, 2000)) << "nothing said why nothing was saved";
-    EXPECT_NE (dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()), nullptr) << "the dialog closed";
-    if (! alerts.getAlerts().empty())
-        EXPECT_EQ (alerts.getAlerts().front().title, FileDialogKeyboard::noNameTitle);
+    returnWithTheFileNameEmptied();
 
     typeName ("Live Set");
     ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
