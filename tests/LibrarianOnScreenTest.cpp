@@ -431,7 +431,7 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
     // was typed: nothing moves on the screen afterwards that would make the
     // program look at its window again. Whether the repaint is left waiting
     // here depends on when the page's own repaint after the save comes in
-    // (a click on Save showed it in about one run of three); the name window
+    // (a click on Save showed it in about one run of five); the name window
     // below shows it every time.
     struct Case { const char* button; juce::KeyPress shortcut; const char* typed; bool saved; const char* key; };
     const Case cases[] = {
