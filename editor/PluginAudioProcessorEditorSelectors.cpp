@@ -417,6 +417,17 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
     auto& page = *librarianPage;
     const auto loaded = page.getLoadedFile();
 
+    // Nothing is renamed to nothing: the user is told, and the top bar shows
+    // the name the sound still has.
+    if (name.isEmpty())
+    {
+        Alerts::show (HardwareBank::renameFailedTitle, "Please type a name.");
+        showCurrentPresetInSelectors();
+        return;
+    }
+
+    bool renamed = true;
+
     // The current sound takes the new name and keeps its unsaved changes;
     // the file it came from takes the new name in place.
     const auto renameSound = [&]
@@ -434,20 +445,22 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
 
         if (const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1; slot >= 0)
         {
-            if (const auto renamed = bank->setPresetName (slot, name); renamed.wasOk())
+            if (const auto slotRenamed = bank->setPresetName (slot, name); slotRenamed.wasOk())
             {
                 syncWithAutoSendForced (page);
                 renameSound();
             }
             else
             {
-                Alerts::show (HardwareBank::renameFailedTitle, renamed.getErrorMessage());
+                renamed = false;
+                Alerts::show (HardwareBank::renameFailedTitle, slotRenamed.getErrorMessage());
             }
         }
         else
         {
             if (const auto read = PresetFile::read (loaded); ! read.isOk())
             {
+                renamed = false;
                 Alerts::show ("Could not rename the preset", read.reason);
             }
             else
@@ -463,10 +476,17 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
                     if (page.presetsDisplay != nullptr)
                         page.presetsDisplay->reload();
                 }
+                else
+                {
+                    renamed = false;
+                }
             }
         }
     }
 
-    presetSelector_k->setText (name, juce::dontSendNotification);
+    if (renamed)
+        presetSelector_k->setText (name, juce::dontSendNotification);
+    else
+        showCurrentPresetInSelectors();
     page.selectorsNeedRebuild = true;
 }

@@ -47,8 +47,13 @@ void CategoriesEditor::reload()
 void CategoriesEditor::changeName (int tag, const juce::String& newName)
 {
     const auto number = tag - 1;
-    if (number >= 0 && number < categories.getNumCategories()
-        && categories.rename (number, newName) == CategoryFile::RenameResult::writeFailed)
+
+    // An emptied field renames nothing; the user is told why and the row
+    // shows the name it keeps.
+    if (newName.isEmpty())
+        Alerts::show ("Couldn't rename the category", "Please type a name.");
+    else if (number >= 0 && number < categories.getNumCategories()
+             && categories.rename (number, newName) == CategoryFile::RenameResult::writeFailed)
     {
         Alerts::show ("Couldn't save the category name",
                       "The category file could not be written:\n" + categories.getFile().getFullPathName()

@@ -205,6 +205,16 @@ TEST_F (CategoryFolder, EditingARowRenamesItsCategoryInTheFileAndTellsTheOwner)
     editRow (editor, 4, "Soft Lead");
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (file.getLastModificationTime(), written);
+
+    // An emptied field renames nothing and says why; the row keeps its name.
+    AlertRecorder alerts;
+    const auto text = file.loadFileAsString();
+    editRow (editor, 4, {});
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't rename the category");
+    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
+    EXPECT_EQ (file.loadFileAsString(), text);
+    EXPECT_EQ (shownName (editor, 4), "Soft Lead");
 }
 
 TEST_F (CategoryFolder, ARowWhoseTagNamesNoCategoryChangesNothingButStillRereads)

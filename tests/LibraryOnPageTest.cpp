@@ -368,6 +368,26 @@ TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
     ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
     EXPECT_EQ (presetNameIn (slotFile (9)), "A Very Long Pres");
     EXPECT_EQ (countReceived ("F0 04 08 05"), 0);
+    EXPECT_EQ (presetSelector().getText(), "A Very Long Pres") << "the top bar shows the name the slot keeps";
+}
+
+TEST_F (LibraryOnPage, TheTopBarRenamesNothingToAnEmptyNameAndSaysWhy)
+{
+    writePreset (inLibrary ("Test/pad.syx"), "Pad", 3, 4);
+    ASSERT_TRUE (model->loadPreset (inLibrary ("Test/pad.syx"), false));
+    const auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b.toBase64Encoding(); };
+    const auto before = bytesOf (inLibrary ("Test/pad.syx"));
+    instrument.clearReceivedMessages();
+
+    // The rename field opens holding the name, and the user empties it.
+    presetLabel().setText ("Pad", juce::dontSendNotification);
+    presetLabel().setText ({}, juce::sendNotificationSync);
+
+    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
+    EXPECT_EQ (bytesOf (inLibrary ("Test/pad.syx")), before);
+    EXPECT_EQ (currentName(), "Pad");
+    EXPECT_EQ (presetSelector().getText(), "Pad");
+    EXPECT_EQ (countReceived (editBufferSend), 0);
 }
 
 TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
