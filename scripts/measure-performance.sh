@@ -1,0 +1,299 @@
+#!/usr/bin/env bash
+# Measures the window from outside, as a user sees it, beside an empty JUCE
+# window built here for that purpose, and prints a Markdown table
+# (min / median / max over the rounds):
+#   - the standalone's start to its first frame on the screen, and the CPU it
+#     used until then
+#   - the plug-in editor's opening in a small VST3 host, first and later opens
+#   - the idle CPU on the main page and on the librarian with 10,000 presets
+#   - a keystroke in the librarian's search field until the table's rows
+#     change on the screen, beside the field's own echo of the letter
+# Everything runs on one Xvfb of its own, the programs started alternately,
+# each standalone with a fresh HOME and, for JUCE's single-instance lock, a
+# /var/tmp of its own (a private mount namespace).
+#
+#   scripts/measure-performance.sh [BUILD_DIR]          (default build/)
+#
+#   ROUNDS=8            starts, editor-opening processes and keystrokes per size
+#   IDLE_ROUNDS=3       idle measurements of each kind
+#   IDLE_SECONDS=10     length of one idle measurement (after IDLE_SETTLE=4 s)
+#   SEARCH_SIZES="10000 50000"   library sizes for the keystroke
+#   LANDED_BUILD_DIR=DIR         a second build (for example main's) measured
+#                                in the same run, as "before"
+#   STANDALONE_ARGS=""           arguments for the standalone (e.g. --simulator)
+#   JOBS=6                       build jobs
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+
+# Folders named relative to where the script was started; build/ is the repository's.
+build="$(realpath -m "${1:-$repo/build}")"
+landed=""
+if [ -n "${LANDED_BUILD_DIR:-}" ]; then
+  landed="$(realpath -m "$LANDED_BUILD_DIR")"
+fi
+cd "$repo"
+rounds="${ROUNDS:-8}"
+idle_rounds="${IDLE_ROUNDS:-3}"
+idle_seconds="${IDLE_SECONDS:-10}"
+idle_settle="${IDLE_SETTLE:-4}"
+search_sizes="${SEARCH_SIZES:-10000 50000}"
+idle_library=10000
+jobs="${JOBS:-6}"
+read -r -a standalone_args <<< "${STANDALONE_ARGS:-}"
+
+# ---------------------------------------------------------------------------
+# Building (before the private namespace: nothing there is needed for it).
+if [ -z "${SORVANTA_MEASURE_INSIDE:-}" ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if command -v ccache >/dev/null 2>&1; then
+      flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$repo" -B "$build" "${flags[@]}" >/dev/null
+  fi
+  echo "Building in $build ..." >&2
+  nice cmake --build "$build" -j "$jobs" --target SorvantaEditor SorvantaEditorFx_VST3 SorvantaEmptyWindow \
+       SorvantaWindowProbe SorvantaEditorOpenHost SorvantaPresetLibraryGenerator >/dev/null
+  if [ -n "$landed" ]; then
+    if [ ! -f "$landed/CMakeCache.txt" ]; then
+      echo "LANDED_BUILD_DIR=$landed is not a configured build folder" >&2
+      exit 2
+    fi
+    echo "Building in $landed ..." >&2
+    nice cmake --build "$landed" -j "$jobs" --target SorvantaEditor SorvantaEditorFx_VST3 >/dev/null
+  fi
+
+  # A private /var/tmp needs a mount namespace: root's, or a user namespace.
+  if [ "$(id -u)" -eq 0 ]; then unshare_flags=(-m); else unshare_flags=(-r -m); fi
+  SORVANTA_MEASURE_INSIDE=1 LANDED_BUILD_DIR="$landed" exec unshare "${unshare_flags[@]}" --propagation private \
+    bash "$repo/scripts/measure-performance.sh" "$build"
+fi
+
+mount -t tmpfs tmpfs /var/tmp
+
+# ---------------------------------------------------------------------------
+# The programs.
+find_one() {   # folder, find arguments...
+  local found
+  found="$(find "$@" 2>/dev/null | sort | head -n 1)"
+  if [ -z "$found" ]; then
+    echo "Not found in $1: ${*:2}" >&2
+    exit 2
+  fi
+  printf '%s\n' "$found"
+}
+standalone_of() { find_one "$1/standalone/SorvantaEditor_artefacts" -type f -name "Sorvanta Editor" -perm -u+x; }
+vst3_of()       { find_one "$1/SorvantaEditorFx_artefacts" -type d -name "Sorvanta Editor.vst3"; }
+source_of() {  # the source folder and commit a build was made from
+  local src
+  src="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")"
+  printf '%s (%s)' "$1" "$(git -C "$src" log -1 --format='%h %cs' 2>/dev/null || echo '?')"
+}
+
+probe="$build/tools/SorvantaWindowProbe"
+host="$build/tools/SorvantaEditorOpenHost"
+generator="$build/tools/SorvantaPresetLibraryGenerator"
+empty_app="$(find_one "$build/tools/SorvantaEmptyWindow_artefacts" -type f -name "Sorvanta Empty Window" -perm -u+x)"
+
+labels=(after)
+declare -A app vst3 title
+app[after]="$(standalone_of "$build")"
+vst3[after]="$(vst3_of "$build")"
+title[after]="$(source_of "$build")"
+if [ -n "$landed" ]; then
+  labels+=(before)
+  app[before]="$(standalone_of "$landed")"
+  vst3[before]="$(vst3_of "$landed")"
+  title[before]="$(source_of "$landed")"
+fi
+
+# ---------------------------------------------------------------------------
+# A work folder, an X server of our own, and both gone at the end whatever happens.
+work="$(mktemp -d /tmp/sorvanta-measure.XXXXXX)"
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset XDG_CONFIG_HOME
+
+for size in $(printf '%s\n' $search_sizes $idle_library | sort -un); do
+  echo "Writing a library of $size presets ..." >&2
+  "$generator" "$work/library-$size" "$size"
+done
+
+results="$work/results"
+: > "$results"
+load_before="$(cat /proc/loadavg)"
+
+# A fresh HOME, with a library of that many presets when asked.
+fresh_home() {
+  local home
+  home="$(mktemp -d "$work/home.XXXXXX")"
+  if [ -n "${1:-}" ]; then
+    mkdir -p "$home/.config/Zelk Music Inc./Sorvanta"
+    cp -al "$work/library-$1" "$home/.config/Zelk Music Inc./Sorvanta/Presets Library"
+  fi
+  printf '%s\n' "$home"
+}
+
+# run LABEL KIND LIBRARY_SIZE command...: runs one measuring program with a
+# fresh HOME; its "name values" lines go to the results as "LABEL KIND name values".
+run() {
+  local label="$1" kind="$2" size="$3"
+  shift 3
+  local home out
+  home="$(fresh_home "$size")"
+  out="$work/out"
+  if HOME="$home" timeout 600 "$@" >"$out" 2>"$work/err"; then
+    sed "s/^/$label $kind /" "$out" >> "$results"
+  else
+    echo "  $label $kind failed: $(grep -v -e BadAtom -e '^ *$' "$work/err" | tail -n 3 | tr '\n' ' ')" >&2
+    sed "s/^/$label $kind /" "$out" >> "$results"
+  fi
+  rm -rf "$home"
+}
+
+# The order of the programs turns round every round, so that none is always first.
+order() {  # round, items...
+  local r="$1"
+  shift
+  if [ $((r % 2)) -eq 1 ]; then printf '%s\n' "$@"; else printf '%s\n' "$@" | tac; fi
+}
+
+echo "Starts: $rounds rounds ..." >&2
+for r in $(seq "$rounds"); do
+  for who in $(order "$r" "${labels[@]}" empty); do
+    if [ "$who" = empty ]; then
+      run empty start "" "$probe" --timeout 30 -- "$empty_app"
+    else
+      run "$who" start "" "$probe" --timeout 30 -- "${app[$who]}" "${standalone_args[@]}"
+    fi
+  done
+done
+
+echo "Plug-in editor: $rounds processes ..." >&2
+for r in $(seq "$rounds"); do
+  for who in $(order "$r" "${labels[@]}"); do
+    run "$who" editor "" "$host" "${vst3[$who]}" 4
+  done
+done
+
+echo "Idle CPU: $idle_rounds rounds of $idle_seconds s ..." >&2
+for r in $(seq "$idle_rounds"); do
+  for who in $(order "$r" "${labels[@]}" empty); do
+    if [ "$who" = empty ]; then
+      run empty idle "" "$probe" --idle "$idle_settle" "$idle_seconds" -- "$empty_app"
+    else
+      run "$who" idle "" "$probe" --idle "$idle_settle" "$idle_seconds" -- "${app[$who]}" "${standalone_args[@]}"
+      run "$who" idle_librarian "$idle_library" "$probe" --librarian --idle "$idle_settle" "$idle_seconds" -- "${app[$who]}" "${standalone_args[@]}"
+    fi
+  done
+done
+
+for size in $search_sizes; do
+  echo "Search keystrokes with $size presets: $rounds ..." >&2
+  for who in "${labels[@]}"; do
+    run "$who" "search$size" "$size" "$probe" --librarian --search "$rounds" -- "${app[$who]}" "${standalone_args[@]}"
+  done
+done
+
+load_after="$(cat /proc/loadavg)"
+
+# ---------------------------------------------------------------------------
+# The table.
+
+# values LABEL KIND NAME [FIELD]: one value per line.
+values() {
+  awk -v l="$1" -v k="$2" -v n="$3" -v f="${4:-4}" '$1 == l && $2 == k && $3 == n { print $f }' "$results"
+}
+# stats FORMAT: min / median / max of the numbers on stdin, or "–".
+stats() {
+  sort -g | awk -v fmt="$1" '
+    { v[NR] = $1 }
+    END {
+      if (NR == 0) { print "–"; exit }
+      m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf fmt " / " fmt " / " fmt " (%d)\n", v[1], m, v[NR], NR
+    }'
+}
+cell() {  # LABEL KIND NAME FORMAT [FIELD]
+  values "$1" "$2" "$3" "${5:-4}" | stats "$4"
+}
+# The editor's opens: the first in each process, or the later ones.
+opens() {  # LABEL first|later FIELD FORMAT
+  awk -v l="$1" -v which="$2" -v f="$3" '$1 == l && $2 == "editor" && $3 == "open" && ((which == "first") == ($4 == 1)) { print $f }' "$results" | stats "$4"
+}
+gaps() {  # LABEL KIND
+  awk -v l="$1" -v k="$2" '$1 == l && $2 == k && $3 == "search_ms" { print $4 - $5 }' "$results" | stats "%.1f"
+}
+row() {  # measure, goal, then one cell per build and the empty window's
+  local measure="$1" goal="$2"
+  shift 2
+  local line="| $measure |"
+  for c in "$@"; do line+=" $c |"; done
+  printf '%s %s |\n' "$line" "$goal"
+}
+per_build() {  # function and arguments after the label, for every build
+  local f="$1"
+  shift
+  for who in "${labels[@]}"; do "$f" "$who" "$@"; done
+}
+
+{
+  echo
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load average before: $load_before; after: $load_after"
+  echo
+  header="| measure |"
+  sep="|---|"
+  for who in "${labels[@]}"; do header+=" $who: ${title[$who]} |"; sep+="---|"; done
+  echo "$header empty JUCE window | goal |"
+  echo "$sep---|---|"
+  cells=()
+  mapfile -t cells < <(per_build cell start first_frame_ms "%.0f")
+  row "standalone start to first frame on screen (ms)" "at most 2 x the empty window" "${cells[@]}" "$(cell empty start first_frame_ms "%.0f")"
+  mapfile -t cells < <(per_build cell start first_frame_cpu_s "%.2f")
+  row "CPU used until the first frame (s)" "" "${cells[@]}" "$(cell empty start first_frame_cpu_s "%.2f")"
+  mapfile -t cells < <(per_build opens first 6 "%.0f")
+  row "plug-in editor, first open in a process, until on screen (ms)" "under 200 ms" "${cells[@]}" ""
+  mapfile -t cells < <(per_build opens first 5 "%.0f")
+  row "... of which createEditor (ms)" "" "${cells[@]}" ""
+  mapfile -t cells < <(per_build opens later 6 "%.0f")
+  row "plug-in editor, later opens, until on screen (ms)" "under 100 ms" "${cells[@]}" ""
+  mapfile -t cells < <(per_build opens later 5 "%.0f")
+  row "... of which createEditor (ms)" "" "${cells[@]}" ""
+  mapfile -t cells < <(per_build cell idle idle_cpu_percent "%.2f")
+  row "idle CPU, main page (% of a core, ${idle_seconds} s)" "within 0.5 point of the empty window" "${cells[@]}" "$(cell empty idle idle_cpu_percent "%.2f")"
+  mapfile -t cells < <(per_build cell idle_librarian idle_cpu_percent "%.2f")
+  row "idle CPU, librarian with $idle_library presets (%)" "within 0.5 point of the empty window" "${cells[@]}" "$(cell empty idle idle_cpu_percent "%.2f")"
+  for size in $search_sizes; do
+    goal="under 16 ms above the echo"
+    [ "$size" -gt 10000 ] && goal="under 33 ms above the echo"
+    mapfile -t cells < <(per_build cell "search$size" search_ms "%.1f" 4)
+    row "search keystroke, $size presets: rows on screen (ms)" "" "${cells[@]}" ""
+    mapfile -t cells < <(per_build cell "search$size" search_ms "%.1f" 5)
+    row "... the typed letter's echo in the field (ms)" "" "${cells[@]}" ""
+    mapfile -t cells < <(per_build gaps "search$size")
+    row "... rows above echo (ms)" "$goal" "${cells[@]}" ""
+  done
+  echo
+  echo "Cells: min / median / max (number of samples)."
+}

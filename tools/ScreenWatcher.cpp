@@ -1,0 +1,252 @@
+#include "tools/ScreenWatcher.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+    // A window can go between asking for it and reading it; the caller
+    // simply looks again.
+    int ignoreXError (Display*, XErrorEvent*)   { return 0; }
+}
+
+ScreenWatcher::ScreenWatcher()
+{
+    display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    XSetErrorHandler (ignoreXError);
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (display);
+        display = nullptr;
+    }
+}
+
+ScreenWatcher::~ScreenWatcher()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+void ScreenWatcher::paintRoot()
+{
+    const auto root = DefaultRootWindow (display);
+    XSetWindowBackground (display, root, unpainted);
+    XClearWindow (display, root);
+    XSync (display, False);
+}
+
+std::optional<ScreenWatcher::Area> ScreenWatcher::areaOf (unsigned long windowId)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, windowId, &attributes) == 0 || attributes.map_state != IsViewable)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    Window child = 0;
+    if (! XTranslateCoordinates (display, windowId, DefaultRootWindow (display), 0, 0, &x, &y, &child))
+        return std::nullopt;
+
+    return Area { x, y, attributes.width, attributes.height };
+}
+
+std::optional<ScreenWatcher::Area> ScreenWatcher::findWindowOf (pid_t pid, unsigned long* windowId)
+{
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return std::nullopt;
+
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (display, DefaultRootWindow (display), &rootReturn, &parent, &children, &count))
+        return std::nullopt;
+
+    std::optional<Area> best;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL,
+                                &type, &format, &items, &after, &data) != Success)
+            continue;
+
+        const bool ours = data != nullptr && items == 1 && format == 32
+                          && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid;
+        if (data != nullptr)
+            XFree (data);
+        if (! ours)
+            continue;
+
+        if (auto area = areaOf (children[i]))
+        {
+            if (! best || area->width * area->height > best->width * best->height)
+            {
+                best = area;
+                if (windowId != nullptr)
+                    *windowId = children[i];
+            }
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return best;
+}
+
+std::vector<std::uint32_t> ScreenWatcher::grab (const Area& area)
+{
+    std::vector<std::uint32_t> pixels;
+    if (area.width <= 0 || area.height <= 0)
+        return pixels;
+
+    auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y,
+                             (unsigned int) area.width, (unsigned int) area.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels.resize ((size_t) area.width * (size_t) area.height);
+    for (int y = 0; y < area.height; ++y)
+    {
+        auto* out = pixels.data() + (size_t) y * (size_t) area.width;
+        if (image->bits_per_pixel == 32)
+        {
+            const auto* row = reinterpret_cast<const std::uint32_t*> (image->data + (size_t) y * (size_t) image->bytes_per_line);
+            for (int x = 0; x < area.width; ++x)
+                out[x] = row[x] & 0xffffff;
+        }
+        else
+        {
+            for (int x = 0; x < area.width; ++x)
+                out[x] = (std::uint32_t) XGetPixel (image, x, y) & 0xffffff;
+        }
+    }
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+double ScreenWatcher::paintedShare (const Area& area)
+{
+    const auto pixels = grab (area);
+    if (pixels.empty())
+        return 0.0;
+
+    const auto painted = std::count_if (pixels.begin(), pixels.end(), [] (std::uint32_t p) { return p != unpainted; });
+    return (double) painted / (double) pixels.size();
+}
+
+int ScreenWatcher::changedColumns (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width)
+{
+    if (a.size() != b.size() || width <= 0)
+        return width;
+
+    std::vector<bool> changed ((size_t) width, false);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            changed[i % (size_t) width] = true;
+
+    return (int) std::count (changed.begin(), changed.end(), true);
+}
+
+bool ScreenWatcher::hasContent (const std::vector<std::uint32_t>& pixels, int width, int columns, int rows)
+{
+    if (pixels.empty() || width <= 0)
+        return false;
+
+    rows = std::min (rows, (int) (pixels.size() / (size_t) width));
+    columns = std::min (columns, width);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (pixels[(size_t) (y * width + x)] != pixels[0])
+                return true;
+    return false;
+}
+
+unsigned int ScreenWatcher::keycodeOf (const std::string& keysymName) const
+{
+    return XKeysymToKeycode (display, XStringToKeysym (keysymName.c_str()));
+}
+
+void ScreenWatcher::click (int screenX, int screenY)
+{
+    XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+    XSync (display, False);
+    usleep (30000);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XSync (display, False);
+    usleep (30000);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+
+void ScreenWatcher::keyDown (const std::string& keysymName)
+{
+    XTestFakeKeyEvent (display, keycodeOf (keysymName), True, CurrentTime);
+    XFlush (display);
+}
+
+void ScreenWatcher::keyUp (const std::string& keysymName)
+{
+    XTestFakeKeyEvent (display, keycodeOf (keysymName), False, CurrentTime);
+    XFlush (display);
+}
+
+void ScreenWatcher::key (const std::string& keysymName)
+{
+    keyDown (keysymName);
+    usleep (10000);
+    keyUp (keysymName);
+    XSync (display, False);
+}
+
+void ScreenWatcher::focus (unsigned long windowId)
+{
+    XSetInputFocus (display, windowId, RevertToParent, CurrentTime);
+    XSync (display, False);
+}
+
+double monotonicMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+double processCpuSeconds (pid_t pid)
+{
+    std::ifstream file ("/proc/" + std::to_string (pid) + "/stat");
+    std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+
+    // The command name (field 2) may hold blanks; the fields after it do not.
+    const auto close = text.rfind (')');
+    if (close == std::string::npos)
+        return -1.0;
+
+    std::istringstream fields (text.substr (close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index)
+    {
+        if (index == 14) utime = std::stoull (field);
+        if (index == 15) { stime = std::stoull (field); return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK); }
+    }
+    return -1.0;
+}
