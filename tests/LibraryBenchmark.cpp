@@ -290,7 +290,6 @@ BENCHMARK (PresetTableSort)->Arg (1)->Arg (2)->ArgName ("column")->Unit (benchma
     the visible cells. */
 static void PresetTableKeystrokeOnScreen (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
     PresetsDisplay table (nullptr);
     table.setBounds (0, 0, 320, 444);
     table.setVisible (true);

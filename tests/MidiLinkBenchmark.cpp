@@ -7,6 +7,7 @@
 #include "model/MidiDevices.h"
 #include "model/PluginAudioProcessor.h"
 #include "model/PreferenceTable.h"
+#include "tests/BenchmarkFixtures.h"
 
 #include <cstdlib>
 
@@ -47,7 +48,6 @@ namespace
             home.deleteRecursively();
         }
 
-        juce::ScopedJuceInitialiser_GUI juce;
         juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("sorvanta-bench", {}, false);
         std::shared_ptr<CountingProvider> counter = std::make_shared<CountingProvider>();
         MidiDevices::ScopedProviders scope { { counter } };
@@ -56,8 +56,13 @@ namespace
 
     Fixture& fixture()
     {
-        static Fixture f;
-        return f;
+        static std::unique_ptr<Fixture> f;
+        if (f == nullptr)
+        {
+            f = std::make_unique<Fixture>();
+            BenchmarkFixtures::add ([] { f.reset(); });
+        }
+        return *f;
     }
 }
 
@@ -117,5 +122,3 @@ static void ReadPreferenceTable (benchmark::State& state)
         benchmark::DoNotOptimize (PreferenceTable::createEmbeddedTree());
 }
 BENCHMARK (ReadPreferenceTable);
-
-BENCHMARK_MAIN();
