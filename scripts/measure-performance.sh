@@ -95,17 +95,20 @@ host="$build/tools/SorvantaEditorOpenHost"
 generator="$build/tools/SorvantaPresetLibraryGenerator"
 empty_app="$(find_one "$build/tools/SorvantaEmptyWindow_artefacts" -type f -name "Sorvanta Empty Window" -perm -u+x)"
 
-labels=(after)
+# "before" (the landed build, when given) and "after" (this build).
+labels=()
 declare -A app vst3 title
-app[after]="$(standalone_of "$build")"
-vst3[after]="$(vst3_of "$build")"
-title[after]="$(source_of "$build")"
 if [ -n "$landed" ]; then
   labels+=(before)
   app[before]="$(standalone_of "$landed")"
   vst3[before]="$(vst3_of "$landed")"
-  title[before]="$(source_of "$landed")"
+  title[before]="before: $(source_of "$landed")"
 fi
+labels+=(after)
+app[after]="$(standalone_of "$build")"
+vst3[after]="$(vst3_of "$build")"
+title[after]="$(source_of "$build")"
+if [ -n "$landed" ]; then title[after]="after: ${title[after]}"; fi
 
 # ---------------------------------------------------------------------------
 # A work folder, an X server of our own, and both gone at the end whatever happens.
@@ -142,7 +145,7 @@ done
 
 results="$work/results"
 : > "$results"
-load_before="$(cat /proc/loadavg)"
+load_before="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 # A fresh HOME, with a library of that many presets when asked.
 fresh_home() {
@@ -216,7 +219,7 @@ for size in $search_sizes; do
   done
 done
 
-load_after="$(cat /proc/loadavg)"
+load_after="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 # ---------------------------------------------------------------------------
 # The table.
@@ -260,11 +263,11 @@ per_build() {  # function and arguments after the label, for every build
 
 {
   echo
-  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load average before: $load_before; after: $load_after"
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load average (1, 5, 15 min) before: $load_before; after: $load_after"
   echo
   header="| measure |"
   sep="|---|"
-  for who in "${labels[@]}"; do header+=" $who: ${title[$who]} |"; sep+="---|"; done
+  for who in "${labels[@]}"; do header+=" ${title[$who]} |"; sep+="---|"; done
   echo "$header empty JUCE window | goal |"
   echo "$sep---|---|"
   cells=()
