@@ -8,7 +8,7 @@
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/PresetFolderScanner.h"
 #include "model/AtomicFileWriter.h"
-#include "model/SysexReader.h"
+#include "tools/PresetLibraryGenerator.h"
 
 #include <unistd.h>
 
@@ -16,29 +16,13 @@ namespace
 {
     constexpr int libraryFolderSize = 10000;
 
-    /** A folder of generated presets, made once per run and removed at exit. */
+    /** A folder of generated presets (dated back, so no listing reads them
+        again), made once per run and removed at exit. */
     struct LargeLibrary
     {
         LargeLibrary()
         {
-            folder.createDirectory();
-            const char* words[] = { "Pad", "Bass", "Lead", "Brass", "Keys", "Pluck", "Drone", "Sweep" };
-
-            for (int i = 0; i < libraryFolderSize; ++i)
-            {
-                SysexReader record;
-                for (int w = 18; w < 83; ++w)
-                    record.setWord (w, (juce::uint16) ((w * 97 + i * 31) % 16384));
-                record.setPresetName (juce::String (words[i % 8]) + " " + juce::String (i));
-                record.setPresetCategory (i % 32);
-                record.fillMemoryFromPreset();
-                folder.getChildFile (record.getPresetName() + ".syx")
-                      .replaceWithData (record.getSysexBlock().getData(), record.getSysexBlock().getSize());
-            }
-
-            // A real library is older than the scanner's settling time (2 s);
-            // files younger than that are read again at every scan.
-            juce::Thread::sleep (2100);
+            PresetLibraryGenerator::fill (folder, libraryFolderSize);
         }
 
         ~LargeLibrary()   { folder.deleteRecursively(); }

@@ -3,7 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +24,61 @@ namespace
     int ignoreXError (Display*, XErrorEvent*)   { return 0; }
 }
 
+struct ScreenWatcher::SharedImage
+{
+    SharedImage (Display* d, int w, int h) : display (d), width (w), height (h)
+    {
+        const auto screen = DefaultScreen (display);
+        image = XShmCreateImage (display, DefaultVisual (display, screen), (unsigned int) DefaultDepth (display, screen),
+                                 ZPixmap, nullptr, &segment, (unsigned int) w, (unsigned int) h);
+        if (image == nullptr)
+            return;
+
+        segment.shmid = shmget (IPC_PRIVATE, (size_t) image->bytes_per_line * (size_t) h, IPC_CREAT | 0600);
+        if (segment.shmid < 0)
+            return;
+
+        segment.shmaddr = image->data = static_cast<char*> (shmat (segment.shmid, nullptr, 0));
+        segment.readOnly = False;
+        // Marked for removal at once: it goes with the last detach, even after a crash.
+        shmctl (segment.shmid, IPC_RMID, nullptr);
+        attached = segment.shmaddr != reinterpret_cast<char*> (-1) && XShmAttach (display, &segment);
+        XSync (display, False);
+    }
+
+    ~SharedImage()
+    {
+        if (attached)
+        {
+            XShmDetach (display, &segment);
+            XSync (display, False);
+        }
+        if (segment.shmaddr != nullptr && segment.shmaddr != reinterpret_cast<char*> (-1))
+            shmdt (segment.shmaddr);
+        if (image != nullptr)
+        {
+            image->data = nullptr;
+            XDestroyImage (image);
+        }
+    }
+
+    Display* display;
+    int width, height;
+    XShmSegmentInfo segment {};
+    XImage* image = nullptr;
+    bool attached = false;
+};
+
+ScreenWatcher::SharedImage* ScreenWatcher::sharedImageFor (int width, int height)
+{
+    for (auto& s : sharedImages)
+        if (s->width == width && s->height == height)
+            return s->attached ? s.get() : nullptr;
+
+    sharedImages.push_back (std::make_unique<SharedImage> (display, width, height));
+    return sharedImages.back()->attached ? sharedImages.back().get() : nullptr;
+}
+
 ScreenWatcher::ScreenWatcher()
 {
     display = XOpenDisplay (nullptr);
@@ -34,11 +92,15 @@ ScreenWatcher::ScreenWatcher()
     {
         XCloseDisplay (display);
         display = nullptr;
+        return;
     }
+
+    canShareMemory = XShmQueryExtension (display) && DefaultDepth (display, DefaultScreen (display)) == 24;
 }
 
 ScreenWatcher::~ScreenWatcher()
 {
+    sharedImages.clear();
     if (display != nullptr)
         XCloseDisplay (display);
 }
@@ -117,8 +179,13 @@ std::vector<std::uint32_t> ScreenWatcher::grab (const Area& area)
     if (area.width <= 0 || area.height <= 0)
         return pixels;
 
-    auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y,
-                             (unsigned int) area.width, (unsigned int) area.height, AllPlanes, ZPixmap);
+    XImage* image = nullptr;
+    auto* shared = canShareMemory ? sharedImageFor (area.width, area.height) : nullptr;
+    if (shared != nullptr && XShmGetImage (display, DefaultRootWindow (display), shared->image, area.x, area.y, AllPlanes))
+        image = shared->image;
+    else
+        image = XGetImage (display, DefaultRootWindow (display), area.x, area.y,
+                           (unsigned int) area.width, (unsigned int) area.height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return pixels;
 
@@ -139,7 +206,8 @@ std::vector<std::uint32_t> ScreenWatcher::grab (const Area& area)
         }
     }
 
-    XDestroyImage (image);
+    if (shared == nullptr || image != shared->image)
+        XDestroyImage (image);
     return pixels;
 }
 

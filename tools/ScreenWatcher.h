@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -71,7 +72,15 @@ public:
 private:
     unsigned int keycodeOf (const std::string& keysymName) const;
 
+    struct SharedImage;
+    SharedImage* sharedImageFor (int width, int height);
+
     struct _XDisplay* display = nullptr;
+    // Pictures come through shared memory where the server offers it: a
+    // whole window through the socket takes tens of milliseconds on a busy
+    // machine, which would blur the times measured.
+    bool canShareMemory = false;
+    std::vector<std::unique_ptr<SharedImage>> sharedImages;
 };
 
 /** Monotonic milliseconds. */
