@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   openbox libxtst-dev   # on-screen tests: a window manager, and real mouse and keys
+  libx11-dev libxext-dev   # the measuring programs watch the screen (shared-memory pictures)
   php-cli
   fonts-dseg fonts-league-spartan
   strace
