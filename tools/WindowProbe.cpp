@@ -6,8 +6,8 @@
 //
 // It prints "name value" lines:
 //   first_frame_ms     from the fork to the first frame of the program's
-//                      window on the screen (its area no longer the root's
-//                      colour)
+//                      window on the screen (nine tenths of its area no
+//                      longer the root's colour)
 //   first_frame_cpu_s  CPU the process used until then
 //   idle_cpu_percent   of one core, over SECONDS after SETTLE seconds of quiet
 //   search_ms ROWS ECHO for each of COUNT keystrokes in the librarian's
@@ -15,7 +15,8 @@
 //                      the screen, and until the field showed the character
 // --librarian opens the librarian page first (a click on its button) and
 // waits until its preset table has been listed. Any wait that runs out
-// ends the program with a message and exit code 1.
+// ends the program with a message and exit code 1. SORVANTA_PROBE_PICTURES
+// names a folder for pictures of the window at each step.
 
 #include "tools/ScreenWatcher.h"
 
