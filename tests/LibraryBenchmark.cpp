@@ -9,6 +9,7 @@
 #include "librarian/PresetFolderScanner.h"
 #include "model/AtomicFileWriter.h"
 #include "model/SysexReader.h"
+#include "tests/GeneratedPresets.h"
 
 #include <unistd.h>
 
@@ -21,20 +22,7 @@ namespace
     {
         LargeLibrary()
         {
-            folder.createDirectory();
-            const char* words[] = { "Pad", "Bass", "Lead", "Brass", "Keys", "Pluck", "Drone", "Sweep" };
-
-            for (int i = 0; i < libraryFolderSize; ++i)
-            {
-                SysexReader record;
-                for (int w = 18; w < 83; ++w)
-                    record.setWord (w, (juce::uint16) ((w * 97 + i * 31) % 16384));
-                record.setPresetName (juce::String (words[i % 8]) + " " + juce::String (i));
-                record.setPresetCategory (i % 32);
-                record.fillMemoryFromPreset();
-                folder.getChildFile (record.getPresetName() + ".syx")
-                      .replaceWithData (record.getSysexBlock().getData(), record.getSysexBlock().getSize());
-            }
+            writeGeneratedPresets (folder, libraryFolderSize);
 
             // A real library is older than the scanner's settling time (2 s);
             // files younger than that are read again at every scan.

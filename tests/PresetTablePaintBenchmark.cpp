@@ -9,7 +9,7 @@
 #include "librarian/PanelLibrarian.h"
 #include "librarian/PresetsDisplay.h"
 #include "model/PluginAudioProcessor.h"
-#include "model/SysexReader.h"
+#include "tests/GeneratedPresets.h"
 #include "tests/RepaintSpy.h"
 
 #include <cstdlib>
@@ -44,20 +44,7 @@ namespace
             const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                     .getNonexistentChildFile ("sorvanta-bench-painted-" + juce::String (size) + "-"
                                                               + juce::String ((int) ::getpid()), {}, false);
-            folder.createDirectory();
-            const char* words[] = { "Pad", "Bass", "Lead", "Brass", "Keys", "Pluck", "Drone", "Sweep" };
-
-            for (int i = 0; i < size; ++i)
-            {
-                SysexReader record;
-                for (int w = 18; w < 83; ++w)
-                    record.setWord (w, (juce::uint16) ((w * 97 + i * 31) % 16384));
-                record.setPresetName (juce::String (words[i % 8]) + " " + juce::String (i));
-                record.setPresetCategory (i % 32);
-                record.fillMemoryFromPreset();
-                folder.getChildFile (record.getPresetName() + ".syx")
-                      .replaceWithData (record.getSysexBlock().getData(), record.getSysexBlock().getSize());
-            }
+            writeGeneratedPresets (folder, size);
 
             // Older than the scanner's settling time, as a real library is.
             juce::Thread::sleep (2100);
