@@ -18,6 +18,9 @@ namespace
 
 PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
 {
+    // The page paints every pixel: the window skips what lies beneath it.
+    setOpaque (true);
+
     auto place = [this] (auto& member, auto created, const char* layoutName)
     {
         member = std::move (created);

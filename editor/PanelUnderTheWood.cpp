@@ -19,6 +19,9 @@ namespace
 
 PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
 {
+    // The page paints every pixel: the window skips what lies beneath it.
+    setOpaque (true);
+
     auto place = [this] (auto& member, auto created, const char* layoutName)
     {
         member = std::move (created);

@@ -399,6 +399,17 @@ void PluginAudioProcessorEditor::setTooltipsActive (bool active)
             client->setTooltip ({});
 }
 
+void PluginAudioProcessorEditor::followTooltipSetting()
+{
+    // Applied when the setting changes, not at every poll.
+    const bool active = processor.properties->getBoolValue ("TooltipsActive", false);
+    if (tooltipsApplied == active)
+        return;
+
+    tooltipsApplied = active;
+    setTooltipsActive (active);
+}
+
 namespace
 {
     juce::String& instancePipeName()
@@ -430,7 +441,7 @@ void PluginAudioProcessorEditor::timerCallback (int timerID)
     {
         case 1:
             updateParametersFromFilter();
-            setTooltipsActive (processor.properties->getBoolValue ("TooltipsActive", false));
+            followTooltipSetting();
             StrandedWindowEvents::dispatch (*this);
             break;
 
@@ -706,11 +717,11 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
                      : knobBehavior == "Horizontal" ? std::optional (juce::Slider::RotaryHorizontalDrag)
                                                     : std::nullopt;
 
-    for (auto* child : page->getChildren())
+    for (const auto& control : getPolledControls (*page))
     {
-        const int index = getParameterFromName (child);
+        const int index = control.parameter;
 
-        if (auto* slider = dynamic_cast<juce::Slider*> (child))
+        if (auto* slider = control.slider)
         {
             if (index >= 0)
                 slider->setValue (processor.parameters.convertFrom01 (index, getModelValue (index)), juce::dontSendNotification);
@@ -718,21 +729,18 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
             if (style.has_value() && isRotary (slider->getSliderStyle()))
                 slider->setSliderStyle (*style);
         }
-        else if (auto* button = dynamic_cast<juce::Button*> (child))
+        else if (auto* button = control.button)
         {
-            if (index >= 0)
-            {
-                // An on/off parameter shows on from 0.5 up.
-                const auto value = processor.parameters.convertFrom01 (index, getModelValue (index));
-                button->setToggleState (std::round (value) != 0.0f, juce::dontSendNotification);
-            }
+            // An on/off parameter shows on from 0.5 up.
+            const auto value = processor.parameters.convertFrom01 (index, getModelValue (index));
+            button->setToggleState (std::round (value) != 0.0f, juce::dontSendNotification);
         }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        else if (auto* box = control.box)
         {
             // A box tells its listeners of a user's choice a moment later; until
             // it has, the box keeps that choice rather than show the value it is
             // about to replace (which would then be sent again instead).
-            if (index >= 0 && ! hasUndeliveredChoice (*box))
+            if (! hasUndeliveredChoice (*box))
             {
                 // Rounded, not truncated: a whole value that comes back from
                 // 0..1 a hair below itself still names its own entry.
@@ -751,6 +759,28 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
 
     updateCategoryAndPresetSelectors();
     updatePopValue (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+const std::vector<PluginAudioProcessorEditor::PolledControl>& PluginAudioProcessorEditor::getPolledControls (juce::Component& page)
+{
+    // A page's controls and their names stay as built: they are looked up
+    // once, not by name at every poll.
+    auto& controls = polledControls[&page];
+    if (controls.empty() && page.getNumChildComponents() > 0)
+    {
+        for (auto* child : page.getChildren())
+        {
+            const int index = getParameterFromName (child);
+
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                controls.push_back ({ index, slider, nullptr, nullptr });
+            else if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && index >= 0)
+                controls.push_back ({ index, nullptr, button, nullptr });
+            else if (auto* box = dynamic_cast<juce::ComboBox*> (child); box != nullptr && index >= 0)
+                controls.push_back ({ index, nullptr, nullptr, box });
+        }
+    }
+    return controls;
 }
 
 void PluginAudioProcessorEditor::updatePopValue (juce::Component* componentUnderMouse)

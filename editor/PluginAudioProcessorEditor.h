@@ -12,6 +12,8 @@
 #include "model/SysexReader.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 class PluginAudioProcessor;
 class PanelUnderTheWood;
@@ -118,6 +120,20 @@ private:
     void endGesture (int index);
     float getModelValue (int index) const;
 
+    /** A sound page's controls the poll sets, with their parameters (-1 for
+        a slider without one: the poll still sets its drag style). */
+    struct PolledControl
+    {
+        int parameter;
+        juce::Slider* slider;
+        juce::Button* button;
+        juce::ComboBox* box;
+    };
+    const std::vector<PolledControl>& getPolledControls (juce::Component& page);
+
+    /** Applies the tooltip setting when it differs from the one applied. */
+    void followTooltipSetting();
+
     void stepSelector (juce::ComboBox& selector, int step);
     bool hasUndeliveredChoice (juce::ComboBox& box) const;
 
@@ -195,6 +211,9 @@ private:
     /** Sliders whose drag opened a gesture, with the parameter it was opened
         for, so the drag closes the same gesture whatever happens meanwhile. */
     std::map<juce::Slider*, int> openGestures;
+
+    std::map<juce::Component*, std::vector<PolledControl>> polledControls;
+    std::optional<bool> tooltipsApplied;
 
     PresetSelectorLists selectorLists;
     LatestWorkThread selectorLister { "Selector listing" };

@@ -54,7 +54,8 @@ HardwareBank::HardwareBank (PanelLibrarian* owner)
     progressBar->setName ("progressBar");
     progressBar->setPercentageDisplay (false);
     progressBar->setTextToDisplay (progressText);
-    addAndMakeVisible (*progressBar);
+    // Shown by the page during a transfer only: a shown bar runs a timer.
+    addChildComponent (*progressBar);
     progressBar->setBounds (85, 150, 100, 20);
 }
 
@@ -270,7 +271,6 @@ void HardwareBank::finishEdit (const HardwareBankSlots::EditReport& report)
 HardwareBank::ValueCustomComponent::ValueCustomComponent (HardwareBank& o)
     : owner (o)
 {
-    startTimer (250);
 }
 
 void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
@@ -297,14 +297,6 @@ void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
 
     nameLabel.setFont (font);
     nameLabel.setColour (juce::Label::textColourId, colour);
-}
-
-void HardwareBank::ValueCustomComponent::timerCallback()
-{
-    // While the editor is open the cell takes clicks (to place the caret);
-    // otherwise they pass to the row.
-    const auto editing = isEditing() || nameLabel.isBeingEdited();
-    setInterceptsMouseClicks (editing, editing);
 }
 
 void HardwareBank::ValueCustomComponent::rename (const juce::String& typed)

@@ -69,8 +69,7 @@ public:
     //==============================================================================
     /** The cell of both columns: the slot number or the preset name, and the
         hidden editor of an in-place rename. */
-    class ValueCustomComponent : public NameCellEditor,
-                                 private juce::Timer
+    class ValueCustomComponent : public NameCellEditor
     {
     public:
         explicit ValueCustomComponent (HardwareBank& owner);
@@ -84,7 +83,6 @@ public:
         PanelLibrarian* getLibrarian() const override    { return owner.librarian; }
         void rename (const juce::String& typed) override;
         void cancelEditing() override                     { owner.exitEditing(); }
-        void timerCallback() override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueCustomComponent)
     };

@@ -61,6 +61,9 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
       dialogs (std::make_unique<LibrarianDialogs>()),
       slotWrites (std::make_unique<SlotWriteQueue>())
 {
+    // Its picture covers the whole page: the window skips the pages beneath.
+    setOpaque (true);
+
     const auto x = picture (BinaryData::x_png, BinaryData::x_pngSize);
     const auto rectangleOff = picture (BinaryData::switchrectangleOff_png, BinaryData::switchrectangleOff_pngSize);
     const auto rectangleOn = picture (BinaryData::switchrectangleOn_png, BinaryData::switchrectangleOn_pngSize);
@@ -162,7 +165,7 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
         selectorsNeedRebuild = true;
         presetsDisplay->reload();
     };
-    hardwareBank->progressBar->setVisible (false);
+    hideProgress();
     sortByNameToggle->setToggleState (true, juce::sendNotificationSync);
 
     // Whatever the children raised while they were built.
@@ -187,6 +190,9 @@ PanelLibrarian::~PanelLibrarian()
 {
     // What the instrument sent is written first; what that posts finds no page.
     slotWrites.reset();
+
+    if (auto* parent = watchedParent.getComponent())
+        parent->removeComponentListener (this);
 
     searchEditor->removeListener (this);
     for (int id : { 1, 2, 3, 4, 5 })
@@ -268,6 +274,8 @@ void PanelLibrarian::resized()
 
 void PanelLibrarian::visibilityChanged()
 {
+    showProgressBarWhereSeen();
+
     if (! isVisible())
         return;
 
@@ -276,6 +284,46 @@ void PanelLibrarian::visibilityChanged()
 
     if (! isBankInSync())
         connectToHardware();
+}
+
+void PanelLibrarian::parentHierarchyChanged()
+{
+    // The pages are restacked by the parent: its children's order tells
+    // whether another page lies over this one.
+    if (watchedParent.getComponent() == getParentComponent())
+        return;
+
+    if (auto* old = watchedParent.getComponent())
+        old->removeComponentListener (this);
+    watchedParent = getParentComponent();
+    if (auto* parent = watchedParent.getComponent())
+        parent->addComponentListener (this);
+
+    showProgressBarWhereSeen();
+}
+
+bool PanelLibrarian::isCovered() const
+{
+    if (! isVisible())
+        return true;
+
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return false;
+
+    for (int i = parent->getIndexOfChildComponent (this) + 1; i < parent->getNumChildComponents(); ++i)
+    {
+        const auto* above = parent->getChildComponent (i);
+        if (above->isVisible() && above->isOpaque() && above->getBounds().contains (getBounds()))
+            return true;
+    }
+    return false;
+}
+
+void PanelLibrarian::showProgressBarWhereSeen()
+{
+    if (hardwareBank != nullptr && hardwareBank->progressBar != nullptr)
+        hardwareBank->progressBar->setVisible (progressWanted && ! isCovered());
 }
 
 void PanelLibrarian::fadeInAndShow()
@@ -430,12 +478,14 @@ void PanelLibrarian::showProgress (const juce::String& text)
 {
     hardwareBank->progressText = text;
     hardwareBank->progressBar->setTextToDisplay (text);
-    hardwareBank->progressBar->setVisible (true);
+    progressWanted = true;
+    showProgressBarWhereSeen();
 }
 
 void PanelLibrarian::hideProgress()
 {
-    hardwareBank->progressBar->setVisible (false);
+    progressWanted = false;
+    showProgressBarWhereSeen();
 }
 
 void PanelLibrarian::connectToHardware()
@@ -461,7 +511,8 @@ void PanelLibrarian::getBank()
 void PanelLibrarian::startBankRequest()
 {
     hideStatus();
-    hardwareBank->progressBar->setVisible (true);
+    progressWanted = true;
+    showProgressBarWhereSeen();
     hardwareBank->showNoRows();
     if (processor != nullptr)
         processor->request128Presets();

@@ -38,7 +38,8 @@ class PanelLibrarian : public juce::Component,
                        public juce::DragAndDropContainer,
                        public juce::MultiTimer,
                        public juce::Button::Listener,
-                       public LibrarianHooks
+                       public LibrarianHooks,
+                       private juce::ComponentListener
 {
 public:
     explicit PanelLibrarian (PluginAudioProcessor* processor);
@@ -48,6 +49,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     void textEditorTextChanged (juce::TextEditor&) override;
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerID) override;
@@ -57,6 +59,9 @@ public:
 
     /** Hides the page; the selectors are rebuilt and the bank read again. */
     void fadeOutAndHide();
+
+    /** Whether the page is hidden, or lies under a page that hides it. */
+    bool isCovered() const;
 
     /** The preset table's search text becomes the search field's. */
     void updateSearch();
@@ -197,6 +202,11 @@ private:
     void hideStatus();
     void showProgress (const juce::String& text);
     void hideProgress();
+
+    /** The transfer's progress bar shows while a transfer shows progress and
+        the page is seen; hidden, it also stops its timer. */
+    void showProgressBarWhereSeen();
+    void componentChildrenChanged (juce::Component&) override   { showProgressBarWhereSeen(); }
     void startBankRequest();
     void progressTick();
     void finishTransfer();
@@ -221,6 +231,9 @@ private:
     /** Writes received banks and stored presets into the slot files, one at
         a time, in the order they came. */
     std::unique_ptr<SlotWriteQueue> slotWrites;
+
+    bool progressWanted = false;
+    juce::Component::SafePointer<juce::Component> watchedParent;
 
     mutable std::mutex loadedFileLock;
     juce::File loadedFile;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <string>
 
 #if ! JUCE_WINDOWS
  #include <dirent.h>
@@ -591,13 +593,66 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
     return listing;
 }
 
+namespace
+{
+    char asciiUpper (char c) noexcept    { return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c; }
+
+    /** containsIgnoreCase, byte by byte where text and search are ASCII (as
+        names almost always are): a keystroke filters every name of the
+        listing, and JUCE's comparison is several times slower. */
+    class NameSearch
+    {
+    public:
+        explicit NameSearch (const juce::String& text) : searchText (text)
+        {
+            for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+            {
+                if ((unsigned char) *p >= 0x80)
+                    asciiSearch = false;
+                upper.push_back (asciiUpper (*p));
+            }
+        }
+
+        bool isFoundIn (const juce::String& name) const
+        {
+            if (! asciiSearch)
+                return name.containsIgnoreCase (searchText);
+
+            const auto* text = name.toRawUTF8();
+            const auto length = std::strlen (text);
+            for (size_t i = 0; i < length; ++i)
+                if ((unsigned char) text[i] >= 0x80)
+                    return name.containsIgnoreCase (searchText);
+
+            if (upper.size() > length)
+                return false;
+
+            for (size_t start = 0; start + upper.size() <= length; ++start)
+            {
+                size_t k = 0;
+                while (k < upper.size() && asciiUpper (text[start + k]) == upper[k])
+                    ++k;
+                if (k == upper.size())
+                    return true;
+            }
+            return false;
+        }
+
+    private:
+        juce::String searchText;
+        std::string upper;
+        bool asciiSearch = true;
+    };
+}
+
 std::vector<int> PresetFolderScanner::filterByName (const std::vector<PresetFileInfo>& files, const juce::String& searchText)
 {
     std::vector<int> positions;
     positions.reserve (files.size());
 
+    const NameSearch search (searchText);
     for (size_t i = 0; i < files.size(); ++i)
-        if (searchText.isEmpty() || files[i].name.containsIgnoreCase (searchText))
+        if (searchText.isEmpty() || search.isFoundIn (files[i].name))
             positions.push_back ((int) i);
 
     return positions;

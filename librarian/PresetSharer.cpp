@@ -187,7 +187,9 @@ private:
 
 PresetSharer::PresetSharer (const juce::PropertySet* s) : settings (s)
 {
-    addAndMakeVisible (progressBar);
+    // Shown while sharing only: a shown bar runs a timer, even inside a
+    // hidden component.
+    addChildComponent (progressBar);
     setVisible (false);
 }
 
@@ -220,6 +222,7 @@ bool PresetSharer::share (const juce::Array<juce::File>& presetFiles)
 
     worker = std::make_unique<Worker> (*this, presetFiles, service, folder);
     showProgress (0, 0);
+    progressBar.setVisible (true);
     setVisible (true);
     worker->startThread();
 
@@ -270,6 +273,7 @@ void PresetSharer::handleAsyncUpdate()
 void PresetSharer::finish (const Report& result)
 {
     worker.reset();
+    progressBar.setVisible (false);
     setVisible (false);
     progress = 0.0;
     statusText.clear();

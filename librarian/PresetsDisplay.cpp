@@ -79,10 +79,11 @@ void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::
     if (! rows.show (std::move (listing), searchTextUsed))
         return;
 
+    // The rows and cells repaint what they show anew; what shows the same is
+    // left as it is (a keystroke would otherwise repaint the whole table).
     exitEditing();
     table.updateContent();
     selectFiles (selected);
-    repaint();
 
     if (librarian != nullptr)
         librarian->selectorsNeedRebuild = true;
@@ -467,7 +468,13 @@ void PresetsDisplay::enterEditing (ValueCustomComponent* cell)
 
 void PresetsDisplay::exitEditing()
 {
-    for (int row = 0; row < rows.getNumRows(); ++row)
+    // Only rows on screen have cells.
+    const auto visible = table.getViewport()->getViewArea();
+    const int rowHeight = juce::jmax (1, table.getRowHeight());
+    const int first = juce::jmax (0, visible.getY() / rowHeight - 1);
+    const int count = visible.getHeight() / rowHeight + 3;
+
+    for (int row = first; row < juce::jmin (rows.getNumRows(), first + count); ++row)
         if (auto* cell = dynamic_cast<ValueCustomComponent*> (table.getCellComponent (nameColumn, row)))
             cell->stopEditing();
 }
@@ -595,11 +602,16 @@ void PresetsDisplay::CategoryColumnCustomComponent::setRowAndColumn (int row, in
     cellRow = row;
     cellColumn = column;
 
-    categoryBox.clear (juce::dontSendNotification);
+    // Filled again only when the names changed: a refill repaints the box.
     const auto& names = owner.getRows().getCategoryNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            categoryBox.addItem (names[i], i + 1);
+    if (names != filledNames)
+    {
+        filledNames = names;
+        categoryBox.clear (juce::dontSendNotification);
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].isNotEmpty())
+                categoryBox.addItem (names[i], i + 1);
+    }
 
     const auto fileId = owner.getRows().getFileId (row);
     categoryBox.setColour (juce::ComboBox::textColourId, owner.rowMatchLoadedFile (fileId) ? juce::Colours::gold : listText);

@@ -169,5 +169,7 @@ public:
     int cellRow = -1, cellColumn = -1;
 
 private:
+    juce::StringArray filledNames;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CategoryColumnCustomComponent)
 };

@@ -1,10 +1,14 @@
 #include "tests/LibrarianFixture.h"
 #include "tests/ScriptedLibraryDialogs.h"
 
+#include "editor/PanelPreferences.h"
 #include "librarian/BankDump.h"
 #include "librarian/DragDescription.h"
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
+
+#include <functional>
+#include <tuple>
 
 using namespace librarian_test;
 
@@ -79,6 +83,37 @@ TEST_F (BankTransfer, GetBankWritesEverySlotFileAsTheInstrumentSentIt)
     EXPECT_FALSE (statusShown());
     EXPECT_FALSE (progressShown());
     EXPECT_TRUE (alerts.getAlerts().empty());
+}
+
+TEST_F (BankTransfer, TheProgressBarShowsOnlyWhileItsPageIsSeen)
+{
+    // A shown bar runs a timer: none while the page is hidden or covered.
+    getBank();
+    instrument.setCablePacing (true);   // the dump takes 14.9 s on the cable
+
+    click (*page->getBankButton);
+    ASSERT_TRUE (waitFor ([this] { return page->isTimerRunning (PanelLibrarian::progressTimer); }, 3000));
+    EXPECT_TRUE (progressShown());
+
+    const std::vector<std::tuple<const char*, std::function<void()>, bool>> steps = {
+        { "a sound page over the page", [this] { editor->switchEditorPanel (2); }, false },
+        { "the page on top again",      [this] { page->fadeInAndShow(); }, true },
+        { "the preferences over it",    [this] { editor->getPreferencesPage()->toFront (false); }, false },
+        { "the page on top again",      [this] { page->fadeInAndShow(); }, true },
+        { "the page hidden",            [this] { page->fadeOutAndHide(); }, false },
+        { "the page shown again",       [this] { page->fadeInAndShow(); }, true },
+    };
+    for (const auto& [what, step, shown] : steps)
+    {
+        step();
+        EXPECT_EQ (progressShown(), shown) << what;
+    }
+
+    // The run ends: no bar, wherever the page lies.
+    page->stopTimer (PanelLibrarian::progressTimer);
+    for (int tick = 0; tick <= PanelLibrarian::timeoutTicks && (tick == 0 || page->progressTicks != 0); ++tick)
+        page->timerCallback (PanelLibrarian::progressTimer);
+    EXPECT_FALSE (progressShown());
 }
 
 TEST_F (BankTransfer, SlotBytesAreCopiedAsTheyCameNotPackedAgain)

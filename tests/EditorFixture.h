@@ -9,6 +9,8 @@
 #include "simulator/SimulatorPortProvider.h"
 #include "tests/TestSupport.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -168,7 +170,24 @@ namespace editor_test
             JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         }
 
-        /** Lets the poll run once (timer 1 ticks every 50 ms). */
-        void oneTick() const    { runLoop (70); }
+        /** What the message loop holds now is delivered, then the poll runs
+            once, then what it posted is delivered: driven here rather than
+            waited for, as a loaded machine can hold a 50 ms timer back past
+            any fixed wait. */
+        void oneTick() const
+        {
+            deliverPendingMessages();
+            editor->timerCallback (1);
+            deliverPendingMessages();
+        }
+
+        /** Runs the message loop until a message posted now has come through,
+            so everything posted before it has too. */
+        static void deliverPendingMessages()
+        {
+            auto delivered = std::make_shared<std::atomic<bool>> (false);
+            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+            EXPECT_TRUE (waitFor ([&] { return delivered->load(); }));
+        }
     };
 }

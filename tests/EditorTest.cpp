@@ -6,6 +6,7 @@
 #include "editor/PanelUnderTheWood.h"
 #include "librarian/PanelLibrarian.h"
 
+#include <functional>
 #include <thread>
 
 using namespace editor_test;
@@ -173,6 +174,68 @@ TEST_F (EditorWindow, TooltipsFollowTheSetting)
     for (auto* child : editor->getChildren())
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
             EXPECT_TRUE (client->getTooltip().isEmpty()) << child->getName();
+}
+
+TEST_F (EditorWindow, APollWithTheTooltipSettingUnchangedLeavesTheTooltipsAlone)
+{
+    auto& library = dynamic_cast<juce::SettableTooltipClient&> (topButton ("openLibrarian_k"));
+
+    model->properties->setValue ("TooltipsActive", false);
+    oneTick();
+    library.setTooltip ("set since");
+    oneTick();
+    EXPECT_EQ (library.getTooltip(), "set since");
+
+    model->properties->setValue ("TooltipsActive", true);
+    oneTick();
+    model->properties->setValue ("TooltipsActive", false);
+    oneTick();
+    EXPECT_TRUE (library.getTooltip().isEmpty());
+}
+
+namespace
+{
+    /** Counts its paints; paints nothing. */
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics&) override   { ++paints; }
+        int paints = 0;
+    };
+}
+
+TEST_F (EditorWindow, OnlyThePageOnTopIsPainted)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        { "main",        [&] { editor->switchEditorPanel (0); } },
+        { "under",       [&] { editor->switchEditorPanel (1); } },
+        { "extended",    [&] { editor->switchEditorPanel (2); } },
+        { "preferences", [&] { editor->getPreferencesPage()->toFront (false); } },
+        { "librarian",   [&] { editor->getLibrarianPage()->fadeInAndShow(); } },
+    };
+
+    // A counter on every page, at the same place of the window.
+    std::vector<std::unique_ptr<PaintCounter>> counters;
+    for (auto* page : pages())
+    {
+        counters.push_back (std::make_unique<PaintCounter>());
+        page->addAndMakeVisible (*counters.back());
+        counters.back()->setBounds (400, 200, 20, 20);
+    }
+
+    for (const auto& [name, bringToTop] : cases)
+    {
+        bringToTop();
+        for (auto& c : counters)
+            c->paints = 0;
+
+        editor->createComponentSnapshot (editor->getLocalBounds());
+
+        for (size_t i = 0; i < counters.size(); ++i)
+            EXPECT_EQ (counters[i]->paints, pages()[i] == topPage() ? 1 : 0) << name << ", page " << i;
+    }
+
+    for (size_t i = 0; i < counters.size(); ++i)
+        pages()[i]->removeChildComponent (counters[i].get());
 }
 
 //==============================================================================

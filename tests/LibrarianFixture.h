@@ -174,6 +174,9 @@ namespace librarian_test
             dialogs = scripted.get();
             page->setDialogs (std::move (scripted));
 
+            // The page is on top, as when the user works on it.
+            page->fadeInAndShow();
+
             // The connection check of the page's first showing is over.
             runLoop (50);
             ASSERT_TRUE (instrument.waitUntilIdle());

@@ -264,22 +264,41 @@ TEST (PresetFolderScan, SubfoldersReachedAgainOrHoldingTheLibraryAreNotEntered)
 
 TEST (PresetFolderScan, SearchMatchesNamesWithoutRegardToCase)
 {
-    std::vector<PresetFileInfo> files (4);
+    std::vector<PresetFileInfo> files (6);
     files[0].name = "Deep BASS 2";
     files[1].name = "Lead";
     files[2].name = "bassline";
     files[3].name = "";
+    files[4].name = juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9 Bass");    // accented: compared as JUCE compares
+    files[5].name = "[Lead] @ 90";
 
     struct Case { const char* search; std::vector<int> expected; };
     const Case cases[] = {
-        { "bass", { 0, 2 } },
+        { "bass", { 0, 2, 4 } },
         { "BASS 2", { 0 } },
-        { "", { 0, 1, 2, 3 } },
+        { "", { 0, 1, 2, 3, 4, 5 } },
         { "pad", {} },
+        { "t\xc3\xa9 b", { 4 } },
+        { "bassline and more", {} },
+        { "LINE", { 2 } },
+        { "] @", { 5 } },
+        { "{lead}", {} },                     // brackets are not letters of another case
+        { "e", { 0, 1, 2, 5 } },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (PresetFolderScanner::filterByName (files, c.search), c.expected) << c.search;
+        EXPECT_EQ (PresetFolderScanner::filterByName (files, juce::String::fromUTF8 (c.search)), c.expected) << c.search;
+
+    // Beyond ASCII, case is compared as JUCE compares it.
+    for (const char* search : { "T\xc3\xa9 bASS", "\xc3\xa9T\xc3\x89", "\xc3\x89T\xc3\xa9", "\xc3\xa9t\xc3\xa9 BASS" })
+    {
+        const auto text = juce::String::fromUTF8 (search);
+        std::vector<int> asJuceDoes;
+        for (int i = 0; i < (int) files.size(); ++i)
+            if (files[(size_t) i].name.containsIgnoreCase (text))
+                asJuceDoes.push_back (i);
+        EXPECT_EQ (PresetFolderScanner::filterByName (files, text), asJuceDoes) << search;
+    }
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "model/DataLocations.h"
 #include "tests/LibraryInTestHome.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/RepaintSpy.h"
 #include "tests/TestSupport.h"
 
 namespace
@@ -118,6 +119,38 @@ TEST_F (PresetTable, CellsShowTheNameAndTheCategoryDropDownOffersTheNamedCategor
     ASSERT_EQ (box.getNumItems(), 3);
     EXPECT_EQ (box.getItemText (2), "Pads");
     EXPECT_EQ (box.getItemId (2), 4) << "an unnamed category keeps its position";
+}
+
+TEST_F (PresetTable, ASearchMarksForRepaintOnlyTheRowsItChanged)
+{
+    // "a" and "b" each find nine presets; only the ninth row differs.
+    for (int i = 1; i <= 8; ++i)
+        writePreset (file ("Ab " + juce::String (i) + ".syx"), "Ab " + juce::String (i));
+    writePreset (file ("Ca.syx"), "Ca");
+    writePreset (file ("Cb.syx"), "Cb");
+
+    RepaintSpy window (*table);
+    table->searchText = "a";
+    list (library);
+    ASSERT_EQ (names(), "Ab 1|Ab 2|Ab 3|Ab 4|Ab 5|Ab 6|Ab 7|Ab 8|Ca");
+    window.paintMarkedAreas();
+
+    table->searchText = "b";
+    reload();
+    ASSERT_EQ (names(), "Ab 1|Ab 2|Ab 3|Ab 4|Ab 5|Ab 6|Ab 7|Ab 8|Cb");
+
+    const auto rowArea = [&] (int row)
+    {
+        return table->getLocalArea (&table->table, table->table.getRowPosition (row, true)).reduced (0, 1);
+    };
+    for (int row = 0; row < 8; ++row)
+        EXPECT_FALSE (window.getMarkedAreas().intersects (rowArea (row))) << "row " << row << " shows what it showed";
+    EXPECT_TRUE (window.getMarkedAreas().intersects (rowArea (8)));
+
+    // Listed again with nothing changed: nothing to repaint.
+    window.forgetMarkedAreas();
+    reload();
+    EXPECT_TRUE (window.getMarkedAreas().isEmpty()) << window.getMarkedAreas().getBounds().toString();
 }
 
 TEST_F (PresetTable, ChoosingACategoryWritesWord17IntoThePresetFile)

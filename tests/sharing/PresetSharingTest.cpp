@@ -364,6 +364,23 @@ TEST_F (SharingPresets, TwoPresetsArriveByteForByteAndTheMailLinksToBoth)
     EXPECT_FALSE (sharer->isVisible());
 }
 
+TEST_F (SharingPresets, TheProgressBarIsShownOnlyWhileSharing)
+{
+    // A shown bar runs a timer, even inside the hidden sharer.
+    startService();
+    juce::ProgressBar* bar = nullptr;
+    for (auto* child : sharer->getChildren())
+        if (auto* found = dynamic_cast<juce::ProgressBar*> (child))
+            bar = found;
+    ASSERT_NE (bar, nullptr);
+    EXPECT_FALSE (bar->isVisible());
+
+    ASSERT_TRUE (sharer->share ({ makePreset ("Pad.syx", 3) }));
+    EXPECT_TRUE (bar->isVisible());
+    ASSERT_TRUE (waitFor ([this] { return ! sharer->isSharing(); }, 20000)) << "the share did not end";
+    EXPECT_FALSE (bar->isVisible());
+}
+
 TEST_F (SharingPresets, NoSelectionDoesNothing)
 {
     startService();
