@@ -1,11 +1,12 @@
 #include "editor/Chickenheadbig3_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 Chickenheadbig3_LookAndFeel::Chickenheadbig3_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadbig3_png, BinaryData::Chickenheadbig3_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::Chickenheadbig3_png, BinaryData::Chickenheadbig3_pngSize))
 {
 }
 

@@ -1,11 +1,12 @@
 #include "editor/Chickenheadbig8_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 Chickenheadbig8_LookAndFeel::Chickenheadbig8_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize))
 {
 }
 

@@ -1,11 +1,12 @@
 #include "editor/Chickenheadsmall3_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 Chickenheadsmall3_LookAndFeel::Chickenheadsmall3_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadsmall3_png, BinaryData::Chickenheadsmall3_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::Chickenheadsmall3_png, BinaryData::Chickenheadsmall3_pngSize))
 {
 }
 

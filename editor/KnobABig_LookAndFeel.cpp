@@ -1,11 +1,12 @@
 #include "editor/KnobABig_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 KnobABig_LookAndFeel::KnobABig_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize))
 {
 }
 

@@ -1,11 +1,12 @@
 #include "editor/KnobASmall_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 KnobASmall_LookAndFeel::KnobASmall_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize))
 {
 }
 

@@ -1,11 +1,12 @@
 #include "editor/KnobBBig_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 KnobBBig_LookAndFeel::KnobBBig_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobBbig_png, BinaryData::KnobBbig_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::KnobBbig_png, BinaryData::KnobBbig_pngSize))
 {
 }
 

@@ -1,11 +1,12 @@
 #include "editor/KnobBSmall_LookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 KnobBSmall_LookAndFeel::KnobBSmall_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobBsmall_png, BinaryData::KnobBsmall_pngSize))
+    : filmStrip (ArtworkStore::get (BinaryData::KnobBsmall_png, BinaryData::KnobBsmall_pngSize))
 {
 }
 

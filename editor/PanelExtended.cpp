@@ -1,4 +1,5 @@
 #include "editor/PanelExtended.h"
+#include "editor/ArtworkStore.h"
 #include "editor/ClockDivider.h"
 #include "editor/ExtendedPageLayout.h"
 #include "editor/MakerLink.h"
@@ -12,8 +13,8 @@ namespace
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
         return SoundPageControls::makeSwitch (parameterName, listener,
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize),
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize));
+                                              ArtworkStore::get (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize),
+                                              ArtworkStore::get (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize));
     }
 }
 
@@ -26,8 +27,8 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
         placedControls.emplace_back (member.get(), layoutName);
     };
 
-    const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
-    const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
+    const auto arrowUp = ArtworkStore::get (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
+    const auto arrowDown = ArtworkStore::get (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
 
     place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
     place (VolumeVelocitySens, SoundPageControls::makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
@@ -73,8 +74,8 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
-    linkedOverlayImage = juce::ImageCache::getFromMemory (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
+    backgroundImage = ArtworkStore::get (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
+    linkedOverlayImage = ArtworkStore::get (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (930, 630);

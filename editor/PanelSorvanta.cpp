@@ -1,4 +1,5 @@
 #include "editor/PanelSorvanta.h"
+#include "editor/ArtworkStore.h"
 #include "editor/MainPageLayout.h"
 #include "editor/MakerLink.h"
 #include "editor/SoundPageControls.h"
@@ -11,8 +12,8 @@ namespace
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
         return SoundPageControls::makeSwitch (parameterName, listener,
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize),
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize));
+                                              ArtworkStore::get (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize),
+                                              ArtworkStore::get (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize));
     }
 }
 
@@ -58,7 +59,7 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
+    backgroundImage = ArtworkStore::get (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (600, 400);

@@ -1,4 +1,5 @@
 #include "editor/PluginAudioProcessorEditor.h"
+#include "editor/ArtworkStore.h"
 #include "editor/KeyboardKeepingLabel.h"
 #include "editor/StrandedWindowEvents.h"
 #include "editor/EditorLayout.h"
@@ -27,7 +28,7 @@ namespace
 {
     juce::Image imageFrom (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return ArtworkStore::get (data, size);
     }
 
     std::unique_ptr<juce::ImageButton> makeImageButton (const char* name, juce::Button::Listener* listener)

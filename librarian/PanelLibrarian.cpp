@@ -1,4 +1,5 @@
 #include "librarian/PanelLibrarian.h"
+#include "editor/ArtworkStore.h"
 #include "librarian/BankDump.h"
 #include "librarian/CategoriesEditor.h"
 #include "librarian/HardwareBank.h"
@@ -23,7 +24,7 @@ namespace
 {
     juce::Image picture (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return ArtworkStore::get (data, size);
     }
 
     std::unique_ptr<juce::ImageButton> makeButton (const char* name, juce::Button::Listener* listener)

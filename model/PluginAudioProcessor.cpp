@@ -8,6 +8,7 @@
 #include "model/PreferenceTable.h"
 #include "model/Alerts.h"
 #include "editor/PluginAudioProcessorEditor.h"
+#include "editor/ArtworkStore.h"
 
 #include <BinaryData.h>
 
@@ -157,6 +158,8 @@ PluginAudioProcessor::~PluginAudioProcessor()
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
+    // The pictures decode on other cores while the editor is built.
+    ArtworkStore::prefetchAll();
     return new PluginAudioProcessorEditor (*this);
 }
 

@@ -1,0 +1,120 @@
+#include "editor/ArtworkStore.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+#include <vector>
+
+JUCE_IMPLEMENT_SINGLETON (ArtworkStore)
+
+namespace
+{
+    std::atomic<int> decodes { 0 };
+
+    juce::Image decode (const void* data, int size)
+    {
+        ++decodes;
+        juce::MemoryInputStream stream (data, (size_t) size, false);
+        return juce::PNGImageFormat().decodeImage (stream);
+    }
+
+    // The message thread keeps one core for building the window; on a
+    // two-core machine a single worker still decodes beside it.
+    int workerCount()
+    {
+        const auto cores = (int) std::thread::hardware_concurrency();
+        return juce::jlimit (1, 4, cores - 1);
+    }
+}
+
+ArtworkStore::ArtworkStore() = default;
+
+ArtworkStore::~ArtworkStore()
+{
+    // Workers finish the picture in hand and drop the queue before the map goes.
+    if (workers != nullptr)
+        workers->removeAllJobs (true, 10000);
+
+    workers.reset();
+    clearSingletonInstance();
+}
+
+juce::Image ArtworkStore::get (const void* data, int size)
+{
+    return getInstance()->find (data, size, true);
+}
+
+juce::Image ArtworkStore::find (const void* data, int size, bool waitIfBegun)
+{
+    std::shared_future<juce::Image> begun;
+    std::promise<juce::Image> mine;
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        auto [entry, isNew] = pictures.try_emplace (data);
+
+        if (isNew)
+            entry->second = mine.get_future().share();
+        else
+            begun = entry->second;
+    }
+
+    if (begun.valid())
+        return waitIfBegun ? begun.get() : juce::Image();
+
+    auto image = decode (data, size);
+    mine.set_value (image);
+    return image;
+}
+
+void ArtworkStore::prefetchAll()
+{
+    getInstance()->startWorkers();
+}
+
+void ArtworkStore::startWorkers()
+{
+    std::vector<std::pair<const char*, int>> queue;
+
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+
+        if (prefetching)
+            return;
+
+        prefetching = true;
+
+        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        {
+            const auto* name = BinaryData::namedResourceList[i];
+
+            if (! juce::String (BinaryData::getNamedResourceOriginalFilename (name)).endsWithIgnoreCase (".png"))
+                continue;
+
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (name, size);
+
+            if (data != nullptr && pictures.count (data) == 0)
+                queue.emplace_back (data, size);
+        }
+
+        workers = std::make_unique<juce::ThreadPool> (workerCount());
+    }
+
+    // Largest first: the window waits for the slowest picture, so the long
+    // ones must not start last.
+    std::sort (queue.begin(), queue.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+
+    for (const auto& [data, size] : queue)
+    {
+        // A caller that got there first decodes it itself.
+        workers->addJob (std::function<void()> ([this, data = data, size = size] { find (data, size, false); }));
+    }
+}
+
+int ArtworkStore::decodesSoFar() noexcept
+{
+    return decodes.load();
+}
