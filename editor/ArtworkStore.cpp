@@ -3,7 +3,7 @@
 #include <BinaryData.h>
 
 #include <algorithm>
-#include <thread>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -19,21 +19,13 @@ namespace
         juce::MemoryInputStream stream (data, (size_t) size, false);
         return juce::PNGImageFormat().decodeImage (stream);
     }
-
-    // The message thread keeps one core for building the window; on a
-    // two-core machine a single worker still decodes beside it.
-    int workerCount()
-    {
-        const auto cores = (int) std::thread::hardware_concurrency();
-        return juce::jlimit (1, 4, cores - 1);
-    }
 }
 
 ArtworkStore::ArtworkStore() = default;
 
 ArtworkStore::~ArtworkStore()
 {
-    // Workers finish the picture in hand and drop the queue before the map goes.
+    // The worker finishes the picture in hand and drops the queue before the map goes.
     if (workers != nullptr)
         workers->removeAllJobs (true, 10000);
 
@@ -69,12 +61,12 @@ juce::Image ArtworkStore::find (const void* data, int size, bool waitIfBegun)
     return image;
 }
 
-void ArtworkStore::prefetchAll()
+void ArtworkStore::prefetchAll (std::initializer_list<const char*> first)
 {
-    getInstance()->startWorkers();
+    getInstance()->startWorkers (first);
 }
 
-void ArtworkStore::startWorkers()
+void ArtworkStore::startWorkers (std::initializer_list<const char*> first)
 {
     std::vector<std::pair<const char*, int>> queue;
 
@@ -100,12 +92,21 @@ void ArtworkStore::startWorkers()
                 queue.emplace_back (data, size);
         }
 
-        workers = std::make_unique<juce::ThreadPool> (workerCount());
+        // One worker: more threads decoding at once fault in their pages
+        // against each other, burning more CPU for no earlier frame.
+        workers = std::make_unique<juce::ThreadPool> (1);
     }
 
-    // Largest first: the window waits for the slowest picture, so the long
-    // ones must not start last.
-    std::sort (queue.begin(), queue.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+    // The first frame's pictures, then the largest: a page first drawn later
+    // should not wait for a long one that started last.
+    auto rank = [&first] (const char* data)
+    {
+        return (size_t) std::distance (first.begin(), std::find (first.begin(), first.end(), data));
+    };
+    std::sort (queue.begin(), queue.end(), [&rank] (const auto& a, const auto& b)
+    {
+        return std::make_pair (rank (a.first), -a.second) < std::make_pair (rank (b.first), -b.second);
+    });
 
     for (const auto& [data, size] : queue)
     {

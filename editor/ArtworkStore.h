@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,8 +14,8 @@
     process (JUCE's ImageCache forgets unused pictures after a few seconds, so
     an editor closed and opened again would decode them all again).
 
-    prefetchAll() starts decoding every embedded picture on background
-    threads, largest first, as early as the program knows it will show a
+    prefetchAll() starts decoding every embedded picture on a background
+    thread, largest first, as early as the program knows it will show a
     window; get() then waits only for the picture it asks for, or decodes it
     on the caller's thread when no worker has begun it yet. Any thread may
     call both. */
@@ -25,9 +26,31 @@ public:
         data on every call. */
     static juce::Image get (const void* data, int size);
 
-    /** Queues every embedded picture not yet decoded on the store's workers;
-        returns at once. Calling it again does nothing. */
-    static void prefetchAll();
+    /** Queues every embedded picture not yet decoded for the store's worker:
+        those of `first` in that order, then the others; returns at once.
+        Calling it again does nothing. */
+    static void prefetchAll (std::initializer_list<const char*> first = {});
+
+    /** One picture, taken from the store when first drawn: building a page
+        then never waits for a picture that is not on screen yet. */
+    class Picture
+    {
+    public:
+        Picture() = default;
+        Picture (const void* data, int size) noexcept : data (data), size (size) {}
+
+        const juce::Image& get()
+        {
+            if (image.isNull() && data != nullptr)
+                image = ArtworkStore::get (data, size);
+            return image;
+        }
+
+    private:
+        const void* data = nullptr;
+        int size = 0;
+        juce::Image image;
+    };
 
     /** How many pictures this process has decoded so far. */
     static int decodesSoFar() noexcept;
@@ -40,7 +63,7 @@ private:
     ArtworkStore();
 
     juce::Image find (const void* data, int size, bool waitIfBegun);
-    void startWorkers();
+    void startWorkers (std::initializer_list<const char*> first);
 
     std::mutex lock;
     std::map<const void*, std::shared_future<juce::Image>> pictures;

@@ -1,12 +1,11 @@
 #include "editor/Chickenheadbig8_LookAndFeel.h"
 
-#include "editor/ArtworkStore.h"
 #include "editor/FilmStrip.h"
 
 #include <BinaryData.h>
 
 Chickenheadbig8_LookAndFeel::Chickenheadbig8_LookAndFeel()
-    : filmStrip (ArtworkStore::get (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize))
+    : filmStrip (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize)
 {
 }
 
@@ -16,7 +15,8 @@ Chickenheadbig8_LookAndFeel::~Chickenheadbig8_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void Chickenheadbig8_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::positionFrameOffset (value, filmStrip.getHeight(), 8);
-    FilmStrip::drawFrame (g, filmStrip, offset, 8);
+    const auto offset = FilmStrip::positionFrameOffset (value, strip.getHeight(), 8);
+    FilmStrip::drawFrame (g, strip, offset, 8);
 }

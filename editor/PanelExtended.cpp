@@ -74,7 +74,7 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = ArtworkStore::get (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
     linkedOverlayImage = ArtworkStore::get (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
@@ -112,7 +112,8 @@ void PanelExtended::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 
     if (isReleaseLinked())
     {

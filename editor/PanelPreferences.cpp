@@ -144,7 +144,7 @@ PanelPreferences::PanelPreferences (PluginAudioProcessor* p) : processor (p)
             button->addListener (this);
     }
 
-    backgroundImage = ArtworkStore::get (BinaryData::prefspage_back_png, BinaryData::prefspage_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::prefspage_back_png, BinaryData::prefspage_back_pngSize);
     setSize (600, 400);
     properties = processor->properties.get();
 
@@ -225,8 +225,9 @@ void PanelPreferences::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -PreferencesPageLayout::pageY, 880, 620,
-                 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -PreferencesPageLayout::pageY, 880, 620,
+                 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelPreferences::resized()

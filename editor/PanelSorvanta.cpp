@@ -59,7 +59,7 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = ArtworkStore::get (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (600, 400);
@@ -89,7 +89,8 @@ void PanelSorvanta::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelSorvanta::resized()

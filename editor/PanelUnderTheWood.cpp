@@ -52,7 +52,7 @@ PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
     place (clockDividerDownButton, ClockDivider::makeArrow (arrowDown, 0x25, this), "clockDividerDownButton");
     place (clockDividerUpButton, ClockDivider::makeArrow (arrowUp, 0x1C, this), "clockDividerUpButton");
 
-    backgroundImage = ArtworkStore::get (BinaryData::underthehoodpage_1_back_png, BinaryData::underthehoodpage_1_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::underthehoodpage_1_back_png, BinaryData::underthehoodpage_1_back_pngSize);
 
     for (auto* knob : { VCO2BeatFrequency.get(), FilterKBAmount.get(), FilterVelocitySens.get(), VolumeVelocitySens.get(), ExtInputLevel.get() })
         knob->setLookAndFeel (&knobBBigLook);
@@ -76,7 +76,8 @@ void PanelUnderTheWood::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelUnderTheWood::resized()

@@ -409,6 +409,13 @@ namespace
     }
 }
 
+void PluginAudioProcessorEditor::prefetchArtwork()
+{
+    // The main page's knob strips, the longest pictures of the first frame;
+    // the message thread decodes its backgrounds meanwhile.
+    ArtworkStore::prefetchAll ({ BinaryData::KnobAbig_png, BinaryData::KnobBbig_png });
+}
+
 juce::String PluginAudioProcessorEditor::getInstancePipeName()
 {
     return instancePipeName();

@@ -8,7 +8,6 @@
 #include "model/PreferenceTable.h"
 #include "model/Alerts.h"
 #include "editor/PluginAudioProcessorEditor.h"
-#include "editor/ArtworkStore.h"
 
 #include <BinaryData.h>
 
@@ -158,8 +157,8 @@ PluginAudioProcessor::~PluginAudioProcessor()
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    // The pictures decode on other cores while the editor is built.
-    ArtworkStore::prefetchAll();
+    // The pictures decode on another core while the editor is built.
+    PluginAudioProcessorEditor::prefetchArtwork();
     return new PluginAudioProcessorEditor (*this);
 }
 

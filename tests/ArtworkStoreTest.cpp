@@ -2,6 +2,7 @@
 #include <BinaryData.h>
 
 #include "editor/ArtworkStore.h"
+#include "editor/KnobABig_LookAndFeel.h"
 
 #include <cstring>
 #include <thread>
@@ -125,4 +126,28 @@ TEST (ArtworkStore, CallersOnSeveralThreadsShareOnePictureWithTheWorkers)
         }
     }
     EXPECT_EQ (ArtworkStore::decodesSoFar(), (int) pictures.size());
+}
+
+// A page builds its knobs' looks long before the first frame; the strips
+// (the largest pictures) must wait for a knob to be drawn.
+TEST (ArtworkStore, AKnobLookTakesItsStripOnlyWhenFirstDrawn)
+{
+    const auto before = ArtworkStore::decodesSoFar();
+    KnobABig_LookAndFeel look;
+    EXPECT_EQ (ArtworkStore::decodesSoFar(), before);
+
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&look);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (0.5);
+    knob.setBounds (0, 0, 122, 132);
+    const auto frame = knob.createComponentSnapshot (knob.getLocalBounds());
+    knob.setLookAndFeel (nullptr);
+    const auto drawn = ArtworkStore::decodesSoFar();
+    EXPECT_LE (drawn, before + 1);
+
+    // The frame shown is the strip's, which the drawing left decoded.
+    const auto strip = ArtworkStore::get (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize);
+    EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn);
+    EXPECT_EQ (frame.getPixelAt (61, 66), strip.getPixelAt (61, 64 * 132 + 66));
 }
