@@ -20,6 +20,10 @@ namespace
 
 PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
 {
+    // paint() covers every pixel: the sound pages beneath this one, stacked
+    // under it, then need no painting (nor their pictures decoding).
+    setOpaque (true);
+
     auto place = [this] (auto& member, auto created, const char* layoutName)
     {
         member = std::move (created);

@@ -411,9 +411,11 @@ namespace
 
 void PluginAudioProcessorEditor::prefetchArtwork()
 {
-    // The main page's knob strips, the longest pictures of the first frame;
-    // the message thread decodes its backgrounds meanwhile.
-    ArtworkStore::prefetchAll ({ BinaryData::KnobAbig_png, BinaryData::KnobBbig_png });
+    // The first frame's largest pictures: the main page's knob strips, then
+    // the backgrounds, which the message thread reaches only after building
+    // every page (the others are covered then, and wait their turn).
+    ArtworkStore::prefetchAll ({ BinaryData::KnobAbig_png, BinaryData::KnobBbig_png,
+                                 BinaryData::extendedpage_1_back_png, BinaryData::mainpage_back_png });
 }
 
 juce::String PluginAudioProcessorEditor::getInstancePipeName()

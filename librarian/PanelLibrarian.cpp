@@ -139,8 +139,8 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
     presetSharer->onSharingChanged = [this] (bool) { updateShareButton(); };
     addChildComponent (*presetSharer);
 
-    librarianpage_final_png = picture (BinaryData::librarianpage_final_png, BinaryData::librarianpage_final_pngSize);
-    librarianpage_back_png = picture (BinaryData::librarianpage_back_png, BinaryData::librarianpage_back_pngSize);
+    librarianpage_final_png = ArtworkStore::Picture (BinaryData::librarianpage_final_png, BinaryData::librarianpage_final_pngSize);
+    librarianpage_back_png = ArtworkStore::Picture (BinaryData::librarianpage_back_png, BinaryData::librarianpage_back_pngSize);
     setSize (LibrarianPageLayout::pageWidth, LibrarianPageLayout::pageHeight);
     searchEditor->addListener (this);
 
@@ -231,8 +231,11 @@ void PanelLibrarian::paint (juce::Graphics& g)
 {
     using namespace LibrarianPageLayout;
     g.fillAll (juce::Colour (0xA0000000));
-    for (const auto& image : { librarianpage_final_png, librarianpage_back_png })
+    for (auto* layer : { &librarianpage_final_png, &librarianpage_back_png })
+    {
+        const auto& image = layer->get();
         g.drawImage (image, 0, -pageY, pictureWidth, pictureHeight, 0, 0, image.getWidth(), image.getHeight());
+    }
 }
 
 void PanelLibrarian::resized()

@@ -3,6 +3,9 @@
 
 #include "editor/ArtworkStore.h"
 #include "editor/KnobABig_LookAndFeel.h"
+#include "editor/PluginAudioProcessorEditor.h"
+#include "model/PluginAudioProcessor.h"
+#include "tests/EditorFixture.h"
 
 #include <cstring>
 #include <thread>
@@ -150,4 +153,30 @@ TEST (ArtworkStore, AKnobLookTakesItsStripOnlyWhenFirstDrawn)
     const auto strip = ArtworkStore::get (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize);
     EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn);
     EXPECT_EQ (frame.getPixelAt (61, 66), strip.getPixelAt (61, 64 * 132 + 66));
+}
+
+// The sound pages lie stacked, the shown one on top: the first frame paints
+// that one only, so the strips of the pages beneath are not decoded for it.
+TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
+{
+    if (ArtworkStore::decodesSoFar() > 0)
+        GTEST_SKIP() << "needs a process that has decoded nothing yet (run it alone)";
+
+    editor_test::ScopedPrivateInstancePipe pipe;
+    ScopedTestHome home;
+    PluginAudioProcessor model;
+    {
+        // Built directly: createEditor would decode everything ahead.
+        PluginAudioProcessorEditor editor (model);
+        const auto frame = editor.createComponentSnapshot (editor.getLocalBounds());
+        ASSERT_EQ (editor.getCurrentPage(), 0);
+        model.editorBeingDeleted (&editor);
+    }
+
+    // The main page's strip was drawn; the extended page's was not.
+    const auto drawn = ArtworkStore::decodesSoFar();
+    ArtworkStore::get (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize);
+    EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn);
+    ArtworkStore::get (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize);
+    EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn + 1);
 }
