@@ -15,8 +15,8 @@
     an editor closed and opened again would decode them all again).
 
     prefetchAll() starts decoding every embedded picture on a background
-    thread, largest first, as early as the program knows it will show a
-    window; get() then waits only for the picture it asks for, or decodes it
+    thread, the first frame's first and then the largest, as early as the
+    program knows it will show a window; get() then waits only for the picture it asks for, or decodes it
     on the caller's thread when no worker has begun it yet. Any thread may
     call both. */
 class ArtworkStore : private juce::DeletedAtShutdown
@@ -32,7 +32,8 @@ public:
     static void prefetchAll (std::initializer_list<const char*> first = {});
 
     /** One picture, taken from the store when first drawn: building a page
-        then never waits for a picture that is not on screen yet. */
+        then never waits for a picture that is not on screen yet. Used by one
+        thread, the one that draws. */
     class Picture
     {
     public:
