@@ -53,6 +53,7 @@ add_library(SorvantaCore STATIC
     editor/ComboboxDigitalFont.cpp
     editor/ComboboxDigitalFontBig.cpp
     editor/ComboboxFuturaFont.cpp
+    editor/ArtworkStore.cpp
     editor/EmbeddedFonts.cpp
     editor/DisplayTypeface.cpp
     editor/InstancePipeProbe.cpp

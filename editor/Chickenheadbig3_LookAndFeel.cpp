@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 Chickenheadbig3_LookAndFeel::Chickenheadbig3_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadbig3_png, BinaryData::Chickenheadbig3_pngSize))
+    : filmStrip (BinaryData::Chickenheadbig3_png, BinaryData::Chickenheadbig3_pngSize)
 {
 }
 
@@ -15,7 +15,8 @@ Chickenheadbig3_LookAndFeel::~Chickenheadbig3_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void Chickenheadbig3_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::positionFrameOffset (value, filmStrip.getHeight(), 3);
-    FilmStrip::drawFrame (g, filmStrip, offset, 3);
+    const auto offset = FilmStrip::positionFrameOffset (value, strip.getHeight(), 3);
+    FilmStrip::drawFrame (g, strip, offset, 3);
 }

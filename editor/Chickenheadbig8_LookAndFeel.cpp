@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 Chickenheadbig8_LookAndFeel::Chickenheadbig8_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize))
+    : filmStrip (BinaryData::Chickenheadbig8_png, BinaryData::Chickenheadbig8_pngSize)
 {
 }
 
@@ -15,7 +15,8 @@ Chickenheadbig8_LookAndFeel::~Chickenheadbig8_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void Chickenheadbig8_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::positionFrameOffset (value, filmStrip.getHeight(), 8);
-    FilmStrip::drawFrame (g, filmStrip, offset, 8);
+    const auto offset = FilmStrip::positionFrameOffset (value, strip.getHeight(), 8);
+    FilmStrip::drawFrame (g, strip, offset, 8);
 }

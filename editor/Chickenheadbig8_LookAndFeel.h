@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
+
 /** A large pointer knob with eight positions (94 x 98); the value is the position. */
 class Chickenheadbig8_LookAndFeel : public juce::LookAndFeel_V1
 {
@@ -14,5 +16,5 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image filmStrip;
+    ArtworkStore::Picture filmStrip;
 };

@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 Chickenheadsmall3_LookAndFeel::Chickenheadsmall3_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::Chickenheadsmall3_png, BinaryData::Chickenheadsmall3_pngSize))
+    : filmStrip (BinaryData::Chickenheadsmall3_png, BinaryData::Chickenheadsmall3_pngSize)
 {
 }
 
@@ -15,7 +15,8 @@ Chickenheadsmall3_LookAndFeel::~Chickenheadsmall3_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void Chickenheadsmall3_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::positionFrameOffset (value, filmStrip.getHeight(), 3);
-    FilmStrip::drawFrame (g, filmStrip, offset, 3);
+    const auto offset = FilmStrip::positionFrameOffset (value, strip.getHeight(), 3);
+    FilmStrip::drawFrame (g, strip, offset, 3);
 }

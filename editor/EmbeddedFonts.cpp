@@ -3,15 +3,38 @@
 
 #include <BinaryData.h>
 
+namespace
+{
+    /** The two faces, made once while JUCE is up: making one reads the whole
+        embedded font again, and the first makes JUCE list the system's fonts. */
+    struct Faces : private juce::DeletedAtShutdown
+    {
+        Faces()
+            : futura (juce::Typeface::createSystemTypefaceFor (BinaryData::Futura_ttf, (size_t) BinaryData::Futura_ttfSize)),
+              digital (new DisplayTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::Digital_ttf,
+                                                                                       (size_t) BinaryData::Digital_ttfSize),
+                                            futura))
+        {
+        }
+
+        ~Faces() override   { clearSingletonInstance(); }
+
+        const juce::Typeface::Ptr futura, digital;
+
+        JUCE_DECLARE_SINGLETON (Faces, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (Faces)
+}
+
 juce::Typeface::Ptr EmbeddedFonts::digital()
 {
-    return new DisplayTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::Digital_ttf, (size_t) BinaryData::Digital_ttfSize),
-                                futura());
+    return Faces::getInstance()->digital;
 }
 
 juce::Typeface::Ptr EmbeddedFonts::futura()
 {
-    return juce::Typeface::createSystemTypefaceFor (BinaryData::Futura_ttf, (size_t) BinaryData::Futura_ttfSize);
+    return Faces::getInstance()->futura;
 }
 
 juce::Font EmbeddedFonts::digitalFont (float height)

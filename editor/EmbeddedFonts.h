@@ -4,8 +4,8 @@
 
 /** The two typefaces carried inside the program: the 14-segment display face
     ("Digital", with the other face standing in for the few characters it has
-    no segments for) and the geometric bold sans ("Futura"). Each call builds
-    a fresh typeface from the embedded bytes; callers that draw often keep it. */
+    no segments for) and the geometric bold sans ("Futura"). Every call gives
+    the same typeface, made once from the embedded bytes while JUCE is up. */
 class EmbeddedFonts
 {
 public:

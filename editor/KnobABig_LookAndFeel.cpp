@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 KnobABig_LookAndFeel::KnobABig_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize))
+    : filmStrip (BinaryData::KnobAbig_png, BinaryData::KnobAbig_pngSize)
 {
 }
 
@@ -15,7 +15,8 @@ KnobABig_LookAndFeel::~KnobABig_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void KnobABig_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::proportionalFrameOffset (value, filmStrip.getHeight());
-    FilmStrip::drawFrame (g, filmStrip, offset, FilmStrip::continuousFrames);
+    const auto offset = FilmStrip::proportionalFrameOffset (value, strip.getHeight());
+    FilmStrip::drawFrame (g, strip, offset, FilmStrip::continuousFrames);
 }

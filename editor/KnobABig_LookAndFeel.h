@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
+
 /** The large continuous knob: 128 frames of 122 x 132 over 0..1. */
 class KnobABig_LookAndFeel : public juce::LookAndFeel_V1
 {
@@ -14,5 +16,5 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image filmStrip;
+    ArtworkStore::Picture filmStrip;
 };

@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 KnobASmall_LookAndFeel::KnobASmall_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize))
+    : filmStrip (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize)
 {
 }
 
@@ -15,7 +15,8 @@ KnobASmall_LookAndFeel::~KnobASmall_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void KnobASmall_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
-    const auto offset = FilmStrip::proportionalFrameOffset (value, filmStrip.getHeight());
-    FilmStrip::drawFrame (g, filmStrip, offset, FilmStrip::continuousFrames);
+    const auto offset = FilmStrip::proportionalFrameOffset (value, strip.getHeight());
+    FilmStrip::drawFrame (g, strip, offset, FilmStrip::continuousFrames);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
+
 /** The extended page's larger continuous knob: 128 frames of 110 x 116 over 0..1. */
 class KnobASmall_LookAndFeel : public juce::LookAndFeel_V1
 {
@@ -14,5 +16,5 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image filmStrip;
+    ArtworkStore::Picture filmStrip;
 };

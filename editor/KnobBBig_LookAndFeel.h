@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
+
 /** The standard continuous knob: 128 frames of 100 x 106 over 0..1. */
 class KnobBBig_LookAndFeel : public juce::LookAndFeel_V1
 {
@@ -14,5 +16,5 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image filmStrip;
+    ArtworkStore::Picture filmStrip;
 };

@@ -5,7 +5,7 @@
 #include <BinaryData.h>
 
 KnobBSmall_LookAndFeel::KnobBSmall_LookAndFeel()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::KnobBsmall_png, BinaryData::KnobBsmall_pngSize))
+    : filmStrip (BinaryData::KnobBsmall_png, BinaryData::KnobBsmall_pngSize)
 {
 }
 
@@ -15,8 +15,9 @@ KnobBSmall_LookAndFeel::~KnobBSmall_LookAndFeel() = default;
 // bounds and angles, since the sliders are sized to one frame.
 void KnobBSmall_LookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)
 {
+    const auto& strip = filmStrip.get();
     const auto value = slider.getValue();
     const auto offset = FilmStrip::rangeNormalisedFrameOffset (value, slider.getMinimum(), slider.getMaximum(),
-                                                                  filmStrip.getHeight());
-    FilmStrip::drawFrame (g, filmStrip, offset, FilmStrip::continuousFrames);
+                                                                  strip.getHeight());
+    FilmStrip::drawFrame (g, strip, offset, FilmStrip::continuousFrames);
 }

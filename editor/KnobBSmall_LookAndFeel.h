@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
+
 /** The small continuous knob: 128 frames of 68 x 72, swept over the slider's whole range (0..1 or 0..7). */
 class KnobBSmall_LookAndFeel : public juce::LookAndFeel_V1
 {
@@ -14,5 +16,5 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image filmStrip;
+    ArtworkStore::Picture filmStrip;
 };

@@ -1,5 +1,6 @@
 #include "editor/MidiLed.h"
 
+#include "editor/ArtworkStore.h"
 #include <BinaryData.h>
 
 MidiLed::MidiLed()
@@ -8,8 +9,8 @@ MidiLed::MidiLed()
     lamp->setButtonText ("new button");
     lamp->addListener (this);
 
-    const auto off = juce::ImageCache::getFromMemory (BinaryData::qzh_ledoff_png, BinaryData::qzh_ledoff_pngSize);
-    const auto on = juce::ImageCache::getFromMemory (BinaryData::qzh_ledon_png, BinaryData::qzh_ledon_pngSize);
+    const auto off = ArtworkStore::get (BinaryData::qzh_ledoff_png, BinaryData::qzh_ledoff_pngSize);
+    const auto on = ArtworkStore::get (BinaryData::qzh_ledon_png, BinaryData::qzh_ledon_pngSize);
     lamp->setImages (false, true, true,
                      off, 1.0f, {},
                      off, 1.0f, juce::Colours::transparentBlack,

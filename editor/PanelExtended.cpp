@@ -1,4 +1,5 @@
 #include "editor/PanelExtended.h"
+#include "editor/ArtworkStore.h"
 #include "editor/ClockDivider.h"
 #include "editor/ExtendedPageLayout.h"
 #include "editor/MakerLink.h"
@@ -12,14 +13,15 @@ namespace
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
         return SoundPageControls::makeSwitch (parameterName, listener,
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize),
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize));
+                                              ArtworkStore::get (BinaryData::switchsquaresmallOff_png, BinaryData::switchsquaresmallOff_pngSize),
+                                              ArtworkStore::get (BinaryData::switchsquaresmallOn_png, BinaryData::switchsquaresmallOn_pngSize));
     }
 }
 
 PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
 {
-    // The page paints every pixel: the window skips what lies beneath it.
+    // paint() covers every pixel: the sound pages beneath this one, stacked
+    // under it, then need no painting (nor their pictures decoding).
     setOpaque (true);
 
     auto place = [this] (auto& member, auto created, const char* layoutName)
@@ -29,8 +31,8 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
         placedControls.emplace_back (member.get(), layoutName);
     };
 
-    const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
-    const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
+    const auto arrowUp = ArtworkStore::get (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
+    const auto arrowDown = ArtworkStore::get (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
 
     place (LFOClockDivider, ClockDivider::makeBox (this), "LFOClockDivider");
     place (VolumeVelocitySens, SoundPageControls::makeKnob ("VolumeVelocitySens", this), "VolumeVelocitySens");
@@ -76,8 +78,8 @@ PanelExtended::PanelExtended (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
-    linkedOverlayImage = juce::ImageCache::getFromMemory (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::extendedpage_1_back_png, BinaryData::extendedpage_1_back_pngSize);
+    linkedOverlayImage = ArtworkStore::get (BinaryData::linked_yellow_label_png, BinaryData::linked_yellow_label_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (930, 630);
@@ -114,7 +116,8 @@ void PanelExtended::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 
     if (isReleaseLinked())
     {

@@ -6,6 +6,7 @@
 #include "editor/KnobASmall_LookAndFeel.h"
 #include "editor/KnobBSmall_LookAndFeel.h"
 #include "editor/MidiLed.h"
+#include "editor/ArtworkStore.h"
 
 class PluginAudioProcessor;
 
@@ -88,7 +89,7 @@ public:
     std::unique_ptr<juce::HyperlinkButton> webLinkButton;
 
 private:
-    juce::Image backgroundImage;
+    ArtworkStore::Picture backgroundImage;   // taken when the page is first drawn
 
     /** Every control with its row in the layout table, for resized(). */
     std::vector<std::pair<juce::Component*, const char*>> placedControls;

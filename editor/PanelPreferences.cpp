@@ -1,4 +1,5 @@
 #include "editor/PanelPreferences.h"
+#include "editor/ArtworkStore.h"
 #include "editor/MakerLink.h"
 #include "editor/PreferencesPageLayout.h"
 #include "model/PluginAudioProcessor.h"
@@ -64,8 +65,8 @@ namespace
     std::unique_ptr<juce::ImageButton> makeCommandButton (const void* off, int offSize, const void* on, int onSize)
     {
         auto button = std::make_unique<juce::ImageButton> (juce::String());
-        const auto offImage = juce::ImageCache::getFromMemory (off, offSize);
-        const auto onImage = juce::ImageCache::getFromMemory (on, onSize);
+        const auto offImage = ArtworkStore::get (off, offSize);
+        const auto onImage = ArtworkStore::get (on, onSize);
         button->setImages (false, true, true,
                            offImage, 1.0f, juce::Colours::transparentBlack,
                            offImage, 1.0f, juce::Colour (0x30000000),
@@ -146,7 +147,7 @@ PanelPreferences::PanelPreferences (PluginAudioProcessor* p) : processor (p)
             button->addListener (this);
     }
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::prefspage_back_png, BinaryData::prefspage_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::prefspage_back_png, BinaryData::prefspage_back_pngSize);
     setSize (600, 400);
     properties = processor->properties.get();
 
@@ -227,8 +228,9 @@ void PanelPreferences::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -PreferencesPageLayout::pageY, 880, 620,
-                 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -PreferencesPageLayout::pageY, 880, 620,
+                 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelPreferences::resized()

@@ -5,6 +5,7 @@
 #include "editor/NumSlider.h"
 #include "editor/PreferencesComboboxe.h"
 #include "editor/SpacedCommandQueue.h"
+#include "editor/ArtworkStore.h"
 
 class PluginAudioProcessor;
 
@@ -88,7 +89,7 @@ public:
     std::unique_ptr<PreferencesComboboxe> comboTemplate;
 
 private:
-    juce::Image backgroundImage;
+    ArtworkStore::Picture backgroundImage;   // taken when the page is first drawn
 
     /** Spaces the commands that need it without holding up the message thread. */
     SpacedCommandQueue commands;

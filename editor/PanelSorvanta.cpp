@@ -1,4 +1,5 @@
 #include "editor/PanelSorvanta.h"
+#include "editor/ArtworkStore.h"
 #include "editor/MainPageLayout.h"
 #include "editor/MakerLink.h"
 #include "editor/SoundPageControls.h"
@@ -11,14 +12,15 @@ namespace
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
         return SoundPageControls::makeSwitch (parameterName, listener,
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize),
-                                              juce::ImageCache::getFromMemory (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize));
+                                              ArtworkStore::get (BinaryData::switchsquarebigOff_png, BinaryData::switchsquarebigOff_pngSize),
+                                              ArtworkStore::get (BinaryData::switchsquarebigOn_png, BinaryData::switchsquarebigOn_pngSize));
     }
 }
 
 PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
 {
-    // The page paints every pixel: the window skips what lies beneath it.
+    // paint() covers every pixel: the sound pages beneath this one, stacked
+    // under it, then need no painting (nor their pictures decoding).
     setOpaque (true);
 
     auto place = [this] (auto& member, auto created, const char* layoutName)
@@ -61,7 +63,7 @@ PanelSorvanta::PanelSorvanta (PluginAudioProcessor* p) : processor (p)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::mainpage_back_png, BinaryData::mainpage_back_pngSize);
 
     // A first size lays the controls out, so their looks can be chosen by size.
     setSize (600, 400);
@@ -91,7 +93,8 @@ void PanelSorvanta::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelSorvanta::resized()

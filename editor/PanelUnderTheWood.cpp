@@ -1,4 +1,5 @@
 #include "editor/PanelUnderTheWood.h"
+#include "editor/ArtworkStore.h"
 #include "editor/ClockDivider.h"
 #include "editor/MakerLink.h"
 #include "editor/SoundPageControls.h"
@@ -12,14 +13,15 @@ namespace
     std::unique_ptr<juce::ImageButton> makeSwitch (const char* parameterName, juce::Button::Listener* listener)
     {
         return SoundPageControls::makeSwitch (parameterName, listener,
-                                              juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_off_png, BinaryData::pushbutton_square_off_pngSize),
-                                              juce::ImageCache::getFromMemory (BinaryData::pushbutton_square_on_png, BinaryData::pushbutton_square_on_pngSize));
+                                              ArtworkStore::get (BinaryData::pushbutton_square_off_png, BinaryData::pushbutton_square_off_pngSize),
+                                              ArtworkStore::get (BinaryData::pushbutton_square_on_png, BinaryData::pushbutton_square_on_pngSize));
     }
 }
 
 PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
 {
-    // The page paints every pixel: the window skips what lies beneath it.
+    // paint() covers every pixel: the sound pages beneath this one, stacked
+    // under it, then need no painting (nor their pictures decoding).
     setOpaque (true);
 
     auto place = [this] (auto& member, auto created, const char* layoutName)
@@ -49,12 +51,12 @@ PanelUnderTheWood::PanelUnderTheWood (PluginAudioProcessor* processor)
 
     place (webLinkButton, makeMakerLinkButton (processor != nullptr ? processor->properties.get() : nullptr), "webLinkButton");
 
-    const auto arrowUp = juce::ImageCache::getFromMemory (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
-    const auto arrowDown = juce::ImageCache::getFromMemory (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
+    const auto arrowUp = ArtworkStore::get (BinaryData::arrow_up_png, BinaryData::arrow_up_pngSize);
+    const auto arrowDown = ArtworkStore::get (BinaryData::arrow_down_png, BinaryData::arrow_down_pngSize);
     place (clockDividerDownButton, ClockDivider::makeArrow (arrowDown, 0x25, this), "clockDividerDownButton");
     place (clockDividerUpButton, ClockDivider::makeArrow (arrowUp, 0x1C, this), "clockDividerUpButton");
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::underthehoodpage_1_back_png, BinaryData::underthehoodpage_1_back_pngSize);
+    backgroundImage = ArtworkStore::Picture (BinaryData::underthehoodpage_1_back_png, BinaryData::underthehoodpage_1_back_pngSize);
 
     for (auto* knob : { VCO2BeatFrequency.get(), FilterKBAmount.get(), FilterVelocitySens.get(), VolumeVelocitySens.get(), ExtInputLevel.get() })
         knob->setLookAndFeel (&knobBBigLook);
@@ -78,7 +80,8 @@ void PanelUnderTheWood::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
     // The picture is drawn for the whole window; the page starts below its bar.
-    g.drawImage (backgroundImage, 0, -76, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    const auto& background = backgroundImage.get();
+    g.drawImage (background, 0, -76, 880, 620, 0, 0, background.getWidth(), background.getHeight());
 }
 
 void PanelUnderTheWood::resized()

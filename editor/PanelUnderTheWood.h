@@ -6,6 +6,7 @@
 #include "editor/Chickenheadbig8_LookAndFeel.h"
 #include "editor/KnobBBig_LookAndFeel.h"
 #include "editor/MidiLed.h"
+#include "editor/ArtworkStore.h"
 
 class PluginAudioProcessor;
 
@@ -58,7 +59,7 @@ public:
     std::unique_ptr<juce::ImageButton> clockDividerUpButton;
 
 private:
-    juce::Image backgroundImage;
+    ArtworkStore::Picture backgroundImage;   // taken when the page is first drawn
 
     /** Every control with its row in the layout table, for resized(). */
     std::vector<std::pair<juce::Component*, const char*>> placedControls;

@@ -1,4 +1,5 @@
 #include "editor/PluginAudioProcessorEditor.h"
+#include "editor/ArtworkStore.h"
 #include "editor/KeyboardKeepingLabel.h"
 #include "editor/StrandedWindowEvents.h"
 #include "editor/EditorLayout.h"
@@ -27,7 +28,7 @@ namespace
 {
     juce::Image imageFrom (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return ArtworkStore::get (data, size);
     }
 
     std::unique_ptr<juce::ImageButton> makeImageButton (const char* name, juce::Button::Listener* listener)
@@ -417,6 +418,15 @@ namespace
         static juce::String name ("Sorvanta Editor Plugin");
         return name;
     }
+}
+
+void PluginAudioProcessorEditor::prefetchArtwork()
+{
+    // The first frame's largest pictures: the main page's knob strips, then
+    // the backgrounds, which the message thread reaches only after building
+    // every page (the others are covered then, and wait their turn).
+    ArtworkStore::prefetchAll ({ BinaryData::KnobAbig_png, BinaryData::KnobBbig_png,
+                                 BinaryData::extendedpage_1_back_png, BinaryData::mainpage_back_png });
 }
 
 juce::String PluginAudioProcessorEditor::getInstancePipeName()

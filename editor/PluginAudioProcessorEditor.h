@@ -93,6 +93,11 @@ public:
     void releaseModeChanged() override;
 
     //==============================================================================
+    /** Starts decoding the pictures off the message thread, those of the
+        first frame (the main page) first; call it as soon as an editor is
+        known to come. */
+    static void prefetchArtwork();
+
     /** The pipe every plug-in editor holds and the standalone looks for.
         Message thread only; tests running side by side each use their own. */
     static juce::String getInstancePipeName();

@@ -1,5 +1,6 @@
 #include "editor/PreferencesComboboxe.h"
 
+#include "editor/ArtworkStore.h"
 #include <BinaryData.h>
 
 namespace
@@ -10,8 +11,8 @@ namespace
         auto button = std::make_unique<juce::ImageButton> ("new button");
         button->setButtonText ("new button");
         button->addListener (listener);
-        const auto offImage = juce::ImageCache::getFromMemory (off, offSize);
-        const auto onImage = juce::ImageCache::getFromMemory (on, onSize);
+        const auto offImage = ArtworkStore::get (off, offSize);
+        const auto onImage = ArtworkStore::get (on, onSize);
         button->setImages (false, true, true,
                            offImage, 1.0f, juce::Colours::transparentBlack,
                            offImage, 1.0f, juce::Colour (0x30000000),

@@ -1,14 +1,14 @@
 #include "librarian/FileBrowserRowLookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include "editor/EmbeddedFonts.h"
 
 #include <BinaryData.h>
 
 FileBrowserRowLookAndFeel::FileBrowserRowLookAndFeel()
     : rowFont (EmbeddedFonts::futuraFont (13.0f)),
-      folderImage (juce::ImageCache::getFromMemory (BinaryData::BrowserFolder_png, BinaryData::BrowserFolder_pngSize)),
-      selectedFolderImage (juce::ImageCache::getFromMemory (BinaryData::BrowserFolderSelected_png,
-                                                            BinaryData::BrowserFolderSelected_pngSize))
+      folderImage (ArtworkStore::get (BinaryData::BrowserFolder_png, BinaryData::BrowserFolder_pngSize)),
+      selectedFolderImage (ArtworkStore::get (BinaryData::BrowserFolderSelected_png, BinaryData::BrowserFolderSelected_pngSize))
 {
 }
 

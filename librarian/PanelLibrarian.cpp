@@ -1,4 +1,5 @@
 #include "librarian/PanelLibrarian.h"
+#include "editor/ArtworkStore.h"
 #include "librarian/BankDump.h"
 #include "librarian/CategoriesEditor.h"
 #include "librarian/HardwareBank.h"
@@ -23,7 +24,7 @@ namespace
 {
     juce::Image picture (const void* data, int size)
     {
-        return juce::ImageCache::getFromMemory (data, size);
+        return ArtworkStore::get (data, size);
     }
 
     std::unique_ptr<juce::ImageButton> makeButton (const char* name, juce::Button::Listener* listener)
@@ -141,8 +142,8 @@ PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
     presetSharer->onSharingChanged = [this] (bool) { updateShareButton(); };
     addChildComponent (*presetSharer);
 
-    librarianpage_final_png = picture (BinaryData::librarianpage_final_png, BinaryData::librarianpage_final_pngSize);
-    librarianpage_back_png = picture (BinaryData::librarianpage_back_png, BinaryData::librarianpage_back_pngSize);
+    librarianpage_final_png = ArtworkStore::Picture (BinaryData::librarianpage_final_png, BinaryData::librarianpage_final_pngSize);
+    librarianpage_back_png = ArtworkStore::Picture (BinaryData::librarianpage_back_png, BinaryData::librarianpage_back_pngSize);
     setSize (LibrarianPageLayout::pageWidth, LibrarianPageLayout::pageHeight);
     searchEditor->addListener (this);
 
@@ -236,8 +237,11 @@ void PanelLibrarian::paint (juce::Graphics& g)
 {
     using namespace LibrarianPageLayout;
     g.fillAll (juce::Colour (0xA0000000));
-    for (const auto& image : { librarianpage_final_png, librarianpage_back_png })
+    for (auto* layer : { &librarianpage_final_png, &librarianpage_back_png })
+    {
+        const auto& image = layer->get();
         g.drawImage (image, 0, -pageY, pictureWidth, pictureHeight, 0, 0, image.getWidth(), image.getHeight());
+    }
 }
 
 void PanelLibrarian::resized()

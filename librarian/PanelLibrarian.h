@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ArtworkStore.h"
 #include "librarian/ScrollBarLookAndFeel.h"
 #include "librarian/SlotWriteQueue.h"
 #include "model/LibrarianHooks.h"
@@ -186,7 +187,8 @@ public:
                                        getBankButton, sendModifiedButton;
     std::unique_ptr<PresetSharer> presetSharer;
 
-    juce::Image librarianpage_final_png, librarianpage_back_png;
+    // Taken when the page is first drawn: it opens hidden.
+    ArtworkStore::Picture librarianpage_final_png, librarianpage_back_png;
 
     /** Timer ids: connection check, request of the active slot, progress and
         time-out of a transfer, end of a save. */

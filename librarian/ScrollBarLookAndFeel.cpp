@@ -1,9 +1,10 @@
 #include "librarian/ScrollBarLookAndFeel.h"
 
+#include "editor/ArtworkStore.h"
 #include <BinaryData.h>
 
 ScrollBarLookAndFeel::ScrollBarLookAndFeel()
-    : sliderCap (juce::ImageCache::getFromMemory (BinaryData::SliderCap_png, BinaryData::SliderCap_pngSize))
+    : sliderCap (ArtworkStore::get (BinaryData::SliderCap_png, BinaryData::SliderCap_pngSize))
 {
 }
 

@@ -157,6 +157,8 @@ PluginAudioProcessor::~PluginAudioProcessor()
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
+    // The pictures decode on another core while the editor is built.
+    PluginAudioProcessorEditor::prefetchArtwork();
     return new PluginAudioProcessorEditor (*this);
 }
 

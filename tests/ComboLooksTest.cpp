@@ -87,3 +87,12 @@ TEST (ComboLooks, TheDisplayFaceDrawsEveryTextTheBoxesCanShow)
         for (auto p = entry.getCharPointer(); ! p.isEmpty(); ++p)
             EXPECT_TRUE (display->hasOwnGlyph (*p)) << "'" << juce::String::charToString (*p) << "' of " << entry;
 }
+
+// Making a face reads the whole font again (and the first lists the system's
+// fonts): every box, row and label shares the one made first.
+TEST (ComboLooks, EachEmbeddedFaceIsMadeOnce)
+{
+    EXPECT_EQ (EmbeddedFonts::digital().get(), EmbeddedFonts::digital().get());
+    EXPECT_EQ (EmbeddedFonts::futura().get(), EmbeddedFonts::futura().get());
+    EXPECT_EQ (EmbeddedFonts::futuraFont (12.0f).getTypefacePtr().get(), EmbeddedFonts::futura().get());
+}
