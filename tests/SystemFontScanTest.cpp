@@ -9,58 +9,38 @@
 
 #include "editor/EmbeddedFonts.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
 
 namespace
 {
     const char* const systemFontFolder = "/usr/share/fonts";
+    std::atomic<int> fontFolderListings { 0 };
+}
 
-    /** Counts how often a folder is opened (listed) from the moment it is made. */
-    class FolderOpenings
+// JUCE lists folders through opendir; this program's own definition counts
+// the listings of the font folders and hands every call on. (An inotify watch
+// would also see other processes listing the folder.)
+extern "C" DIR* opendir (const char* name)
+{
+    using Opendir = DIR* (*) (const char*);
+    static const auto next = reinterpret_cast<Opendir> (dlsym (RTLD_NEXT, "opendir"));
+
+    if (name != nullptr && std::strncmp (name, systemFontFolder, std::strlen (systemFontFolder)) == 0)
+        ++fontFolderListings;
+
+    return next (name);
+}
+
+namespace
+{
+    /** Listings of the font folders since the last call. */
+    int takeListings()
     {
-    public:
-        explicit FolderOpenings (const char* folder)
-            : descriptor (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
-        {
-            if (descriptor >= 0)
-                watching = inotify_add_watch (descriptor, folder, IN_OPEN) >= 0;
-        }
-
-        ~FolderOpenings()
-        {
-            if (descriptor >= 0)
-                close (descriptor);
-        }
-
-        bool isWatching() const noexcept   { return watching; }
-
-        /** Openings seen since the last call. */
-        int take()
-        {
-            int openings = 0;
-            alignas (inotify_event) char buffer[4096];
-
-            for (;;)
-            {
-                const auto got = read (descriptor, buffer, sizeof (buffer));
-                if (got <= 0)
-                    return openings;
-
-                for (ssize_t at = 0; at < got;)
-                {
-                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
-                    if ((event->mask & IN_OPEN) != 0)
-                        ++openings;
-                    at += (ssize_t) (sizeof (inotify_event) + event->len);
-                }
-            }
-        }
-
-    private:
-        int descriptor = -1;
-        bool watching = false;
-    };
+        return fontFolderListings.exchange (0);
+    }
 
     void drawText (const juce::Font& font)
     {
@@ -75,16 +55,14 @@ namespace
 // Run only by the test below, in a process of its own.
 TEST (SystemFontScan, DISABLED_InAFreshProcess)
 {
-    FolderOpenings openings (systemFontFolder);
-    ASSERT_TRUE (openings.isWatching());
-
+    takeListings();
     drawText (EmbeddedFonts::digitalFont (20.0f));
     drawText (EmbeddedFonts::futuraFont (20.0f));
-    EXPECT_EQ (openings.take(), 0) << "making and drawing the embedded faces listed " << systemFontFolder;
+    EXPECT_EQ (takeListings(), 0) << "making and drawing the embedded faces listed " << systemFontFolder;
 
     const juce::Font systemFont (juce::Font::getDefaultSansSerifFontName(), 20.0f, juce::Font::plain);
     drawText (systemFont);
-    EXPECT_GT (openings.take(), 0) << "a system font was drawn without " << systemFontFolder << " being listed";
+    EXPECT_GT (takeListings(), 0) << "a system font was drawn without " << systemFontFolder << " being listed";
     EXPECT_TRUE (juce::Font::findAllTypefaceNames().size() > 0);
     EXPECT_TRUE (systemFont.getTypefacePtr()->getName().isNotEmpty());
 }
