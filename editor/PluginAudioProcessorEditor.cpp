@@ -23,6 +23,7 @@
 
 #include <BinaryData.h>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -225,20 +226,9 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
 
     currentPage = 0;
 
-    if (processor.getOpenOutputName().isEmpty())
-    {
-        auto* hint = new juce::BubbleMessageComponent (500);
-        addChildComponent (hint);
-        hint->setAlwaysOnTop (true);
-
-        juce::AttributedString text;
-        text.append ("Please start by choosing MIDI input & output");
-        text.setJustification (juce::Justification::centred);
-
-        const auto prefs = openPrefs_k->getBounds();
-        hint->showAt ({ prefs.getX() - prefs.getWidth() / 2, prefs.getY(), prefs.getWidth(), 50 }, text, 2000, true, true);
-        firstStartHint = hint;
-    }
+    // The hint is laid out in a system font, whose lookup makes JUCE read
+    // every font folder: it comes just after the first frame, not before it.
+    firstStartHintPending = processor.getOpenOutputName().isEmpty();
 
     processor.setOpenEditor (this);
     processor.setOpenLibrarian (librarianPage.get());
@@ -318,6 +308,35 @@ void PluginAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::white);
     g.drawImage (backgroundImage, 0, 0, 880, 620, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
 }
+
+void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
+{
+    // Called for every paint, whichever page covers the window.
+    if (! std::exchange (firstStartHintPending, false))
+        return;
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
+    {
+        if (safe != nullptr)
+            safe->showFirstStartHint();
+    });
+}
+
+void PluginAudioProcessorEditor::showFirstStartHint()
+{
+    auto* hint = new juce::BubbleMessageComponent (500);
+    addChildComponent (hint);
+    hint->setAlwaysOnTop (true);
+
+    juce::AttributedString text;
+    text.append ("Please start by choosing MIDI input & output");
+    text.setJustification (juce::Justification::centred);
+
+    const auto prefs = openPrefs_k->getBounds();
+    hint->showAt ({ prefs.getX() - prefs.getWidth() / 2, prefs.getY(), prefs.getWidth(), 50 }, text, 2000, true, true);
+    firstStartHint = hint;
+}
+
 
 void PluginAudioProcessorEditor::resized()
 {

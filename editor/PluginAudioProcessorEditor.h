@@ -49,6 +49,7 @@ public:
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void labelTextChanged (juce::Label*) override;
     void editorHidden (juce::Label*, juce::TextEditor&) override;
@@ -204,6 +205,8 @@ private:
     /** The hint shown until a MIDI output has been chosen; it deletes itself
         after use, so only a weak pointer is kept. */
     juce::Component::SafePointer<juce::BubbleMessageComponent> firstStartHint;
+    bool firstStartHintPending = false;
+    void showFirstStartHint();
 
     /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
     std::unique_ptr<InstancePipeProbe> instancePipeProbe;

@@ -51,6 +51,10 @@ TEST_F (Standalone, TheSimulatorOptionStandsInOnlyWhereNoPortIsSaved)
         EXPECT_EQ (content->getEditor()->getBounds(), juce::Rectangle<int> (0, 0, 880, 620)) << c.label;
 
         EXPECT_EQ (model.getOpenOutputName(), c.expectedOutput) << c.label;
+
+        // The hint follows the window's first frame.
+        content->getEditor()->createComponentSnapshot (content->getEditor()->getLocalBounds());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         EXPECT_EQ (showsFirstStartHint (*content->getEditor()), juce::String (c.expectedOutput).isEmpty()) << c.label;
         if (c.savedPort[0] != 0)
             EXPECT_EQ (model.properties->getValue ("DefaultMidiInput"), c.savedPort) << c.label;

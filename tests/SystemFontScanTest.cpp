@@ -8,6 +8,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/EmbeddedFonts.h"
+#include "editor/PluginAudioProcessorEditor.h"
+#include "model/PluginAudioProcessor.h"
+#include "tests/EditorFixture.h"
 
 #include <atomic>
 #include <cstring>
@@ -76,6 +79,50 @@ TEST (SystemFontScan, EmbeddedFacesLeaveTheFontFoldersUnreadUntilASystemFontIsWa
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
                                                   "--gtest_filter=SystemFontScan.DISABLED_InAFreshProcess" }));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+}
+
+// Run only by the test below, in a process of its own.
+TEST (SystemFontScan, DISABLED_FirstFrameInAFreshProcess)
+{
+    editor_test::ScopedPrivateInstancePipe pipe;
+    ScopedTestHome home;
+    PluginAudioProcessor model;
+    ASSERT_TRUE (model.getOpenOutputName().isEmpty());
+    {
+        PluginAudioProcessorEditor editor (model);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        takeListings();
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        EXPECT_EQ (takeListings(), 0) << "the first frame listed " << systemFontFolder;
+
+        // With no output chosen, the first-start hint follows the first frame.
+        const auto hintShown = [&editor]
+        {
+            for (auto* child : editor.getChildren())
+                if (dynamic_cast<juce::BubbleMessageComponent*> (child) != nullptr && child->isVisible())
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE (hintShown());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_TRUE (hintShown());
+        model.editorBeingDeleted (&editor);
+    }
+}
+
+TEST (SystemFontScan, TheFirstFrameLeavesTheFontFoldersUnreadAndTheFirstStartHintFollowsIt)
+{
+    if (! juce::File (systemFontFolder).isDirectory())
+        GTEST_SKIP() << systemFontFolder << " does not exist";
+
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=SystemFontScan.DISABLED_FirstFrameInAFreshProcess" }));
     const auto output = child.readAllProcessOutput();
     EXPECT_TRUE (child.waitForProcessToFinish (60000));
     EXPECT_EQ (child.getExitCode(), 0u) << output;
