@@ -97,6 +97,27 @@ TEST_F (LibrarianPage, TheSearchFieldFiltersThePresetTableAndTheClearButtonEmpti
     EXPECT_EQ (page->presetsDisplay->searchText, "");
 }
 
+TEST_F (LibrarianPage, AKeystrokeListsTheTopBarSelectorsAgainOnlyWhenItsListingFindsTheFolderChanged)
+{
+    build();
+    auto& table = *page->presetsDisplay;
+    writePreset (table.getCurrentFolder().getChildFile ("1.syx"), "Pad");
+    table.reload();
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+
+    page->selectorsNeedRebuild = false;
+    page->searchEditor->setText ("pa", true);
+    runLoop (5);
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+    EXPECT_FALSE (page->selectorsNeedRebuild.load()) << "nothing changed on disk";
+
+    writePreset (table.getCurrentFolder().getChildFile ("2.syx"), "Pad 2");
+    page->searchEditor->setText ("pad", true);
+    runLoop (5);
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+}
+
 TEST_F (LibrarianPage, TheCategoryEditorTakesThePresetTablesPlaceAndTheShareButtonWaits)
 {
     build();
