@@ -105,7 +105,14 @@ TEST_F (LibrarianPage, AKeystrokeListsTheTopBarSelectorsAgainOnlyWhenItsListingF
     table.reload();
     ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
 
-    page->selectorsNeedRebuild = false;
+    // Whatever the page raised while it was built (the bank's listing) has landed.
+    ASSERT_TRUE (waitFor ([&]
+    {
+        page->selectorsNeedRebuild = false;
+        runLoop (100);
+        return ! page->selectorsNeedRebuild.load();
+    }));
+
     page->searchEditor->setText ("pa", true);
     runLoop (5);
     ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
