@@ -168,6 +168,10 @@ TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
     {
         // Built directly: createEditor would decode everything ahead.
         PluginAudioProcessorEditor editor (model);
+
+        // The page button's click that brings the main page up arrives as a
+        // message, before a window's first paint.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         const auto frame = editor.createComponentSnapshot (editor.getLocalBounds());
         ASSERT_EQ (editor.getCurrentPage(), 0);
         model.editorBeingDeleted (&editor);

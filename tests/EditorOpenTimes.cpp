@@ -12,7 +12,7 @@
 #include "model/PluginAudioProcessor.h"
 #include "standalone/MainComponent.h"
 
-#include <sys/resource.h>
+#include "tests/ProcessClock.h"
 
 #include <cstdlib>
 #include <iomanip>
@@ -20,18 +20,9 @@
 
 namespace
 {
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
+    using ProcessClock::nowMs;
 
-    double processCpuMs()
-    {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        return (double) usage.ru_utime.tv_sec * 1e3 + (double) usage.ru_utime.tv_usec / 1e3
-             + (double) usage.ru_stime.tv_sec * 1e3 + (double) usage.ru_stime.tv_usec / 1e3;
-    }
+    double processCpuMs()   { return ProcessClock::cpuSeconds() * 1e3; }
 }
 
 int main (int argc, char** argv)

@@ -13,10 +13,11 @@
 #include "standalone/MainComponent.h"
 
 #include <X11/Xlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include "tests/ProcessClock.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -24,18 +25,8 @@
 
 namespace
 {
-    double nowMs()
-    {
-        return juce::Time::getMillisecondCounterHiRes();
-    }
-
-    double processCpuSeconds()
-    {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec / 1e6
-             + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec / 1e6;
-    }
+    using ProcessClock::nowMs;
+    using ProcessClock::cpuSeconds;
 
     // Without a window manager JUCE asks for atoms nobody has made; only a
     // JUCE application installs a handler for the errors that follow.
@@ -91,12 +82,12 @@ int main (int argc, char** argv)
 
     juce::Timer::callAfterDelay (3000, [&]
     {
-        cpuStart = processCpuSeconds();
+        cpuStart = cpuSeconds();
         idleStart = nowMs();
 
         juce::Timer::callAfterDelay (seconds * 1000, [&]
         {
-            idleCpu = 100.0 * (processCpuSeconds() - cpuStart) / ((nowMs() - idleStart) / 1000.0);
+            idleCpu = 100.0 * (cpuSeconds() - cpuStart) / ((nowMs() - idleStart) / 1000.0);
 
             poster = std::thread ([&]
             {
