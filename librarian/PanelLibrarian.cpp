@@ -351,7 +351,7 @@ void PanelLibrarian::textEditorTextChanged (juce::TextEditor&)
 void PanelLibrarian::updateSearch()
 {
     presetsDisplay->searchText = searchEditor->getText();
-    presetsDisplay->reload();
+    presetsDisplay->searchChanged();
 }
 
 void PanelLibrarian::setRowActive (int row, const void* table)

@@ -28,10 +28,21 @@ bool PresetTableRows::show (Listing listing, const juce::String& searchText)
     if (! listing.folderFound)
         return false;
 
-    presets = std::move (listing.presets);
+    presets = std::make_shared<const std::vector<PresetFileInfo>> (std::move (listing.presets));
     categoryNames = std::move (listing.categoryNames);
-    rows = PresetFolderScanner::filterByName (presets, searchText);
+    filter (searchText);
     return true;
+}
+
+void PresetTableRows::filter (const juce::String& searchText)
+{
+    rows = PresetFolderScanner::filterByName (*presets, searchText);
+}
+
+bool PresetTableRows::holdsSame (const Listing& listing, const std::vector<PresetFileInfo>& heldPresets,
+                                 const juce::StringArray& heldCategoryNames)
+{
+    return listing.folderFound && listing.categoryNames == heldCategoryNames && listing.presets == heldPresets;
 }
 
 int PresetTableRows::getFileId (int row) const noexcept
@@ -41,7 +52,7 @@ int PresetTableRows::getFileId (int row) const noexcept
 
 const PresetFileInfo* PresetTableRows::getPreset (int fileId) const noexcept
 {
-    return juce::isPositiveAndBelow (fileId, (int) presets.size()) ? &presets[(size_t) fileId] : nullptr;
+    return juce::isPositiveAndBelow (fileId, (int) presets->size()) ? &(*presets)[(size_t) fileId] : nullptr;
 }
 
 juce::File PresetTableRows::getFile (int fileId) const

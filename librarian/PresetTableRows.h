@@ -3,6 +3,7 @@
 #include "librarian/PresetFileInfo.h"
 #include "librarian/PresetFolderScanner.h"
 
+#include <memory>
 #include <vector>
 
 /** What the preset table shows, without painting anything: the presets of one
@@ -40,9 +41,23 @@ public:
         whether the rows were replaced. */
     bool show (Listing listing, const juce::String& searchText);
 
+    /** Filters the presets held again by this searchText, as show() would
+        have, without a new listing (rows in listing order, any sort gone). */
+    void filter (const juce::String& searchText);
+
+    /** Whether this listing holds the presets and category names held now.
+        Reads only what it is given: any thread may ask, with getPresets()
+        taken on the owning thread. */
+    static bool holdsSame (const Listing& listing, const std::vector<PresetFileInfo>& presets,
+                           const juce::StringArray& categoryNames);
+
     const juce::File& getFolder() const noexcept   { return folder; }
     int getNumRows() const noexcept                { return (int) rows.size(); }
-    int getNumPresets() const noexcept             { return (int) presets.size(); }
+    int getNumPresets() const noexcept             { return (int) presets->size(); }
+
+    /** The presets held, shared and never changed in place, so another
+        thread may read them while this object goes on. */
+    std::shared_ptr<const std::vector<PresetFileInfo>> getPresets() const noexcept   { return presets; }
 
     /** The fileId shown in a row; -1 for a row that does not exist. */
     int getFileId (int row) const noexcept;
@@ -72,7 +87,8 @@ public:
 
 private:
     juce::File folder;
-    std::vector<PresetFileInfo> presets;   // indexed by fileId
+    std::shared_ptr<const std::vector<PresetFileInfo>> presets
+        = std::make_shared<const std::vector<PresetFileInfo>>();   // indexed by fileId; replaced whole
     std::vector<int> rows;                 // fileIds, in row order
     juce::StringArray categoryNames;
 };

@@ -58,18 +58,58 @@ PresetsDisplay::~PresetsDisplay()
 //==============================================================================
 void PresetsDisplay::loadData (const juce::File& folder)
 {
+    list (folder, false);
+}
+
+void PresetsDisplay::searchChanged()
+{
+    // Only a listing of this very folder, as the table lists it now, may be
+    // filtered again; anything else waits for its own listing.
+    const bool filterHeld = shownFolder != juce::File() && shownFolder == currentFolder
+                         && shownWithSubfolders == searchSubfolders;
+    if (filterHeld)
+    {
+        const auto selected = getSelectedPresetFiles();
+        rows.filter (searchText);
+        showRowsFiltered();
+        selectFiles (selected);
+    }
+
+    list (currentFolder, filterHeld);
+}
+
+void PresetsDisplay::list (const juce::File& folder, bool rowsFiltered)
+{
     currentFolder = folder;
 
+    // Rows just filtered by this search text are checked against the new
+    // listing on the listing thread: when the folder still holds the same
+    // presets, the message thread has nothing left to do.
+    auto held = rowsFiltered ? rows.getPresets() : nullptr;
+    auto heldCategories = rowsFiltered ? rows.getCategoryNames() : juce::StringArray();
+
     // Read on the listing thread; shown by the message thread when ready.
-    lister.run ([this, folder, subfolders = searchSubfolders, search = searchText,
-                 categoriesFile = dataFolder.getChildFile ("PresetCategories.xml")]
+    lister.run ([this, folder, subfolders = searchSubfolders, search = searchText, held = std::move (held),
+                 heldCategories = std::move (heldCategories),
+                 categoriesFile = dataFolder.getChildFile ("PresetCategories.xml")]() -> LatestWorkThread::Answer
     {
         auto listing = PresetTableRows::list (PresetFolderScanner::getShared(), folder, subfolders, categoriesFile);
-        return [this, listing = std::move (listing), search]() mutable { showListing (std::move (listing), search); };
+        if (held != nullptr && PresetTableRows::holdsSame (listing, *held, heldCategories))
+            return [this, held]
+            {
+                // Only the newest request is answered, and only a listing
+                // replaces the presets: this check is for the presets shown.
+                jassertquiet (rows.getPresets() == held);
+            };
+
+        return [this, listing = std::move (listing), search, subfolders]() mutable
+        {
+            showListing (std::move (listing), search, subfolders);
+        };
     });
 }
 
-void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed)
+void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed, bool subfolders)
 {
     if (listing.folder != currentFolder)
         return;
@@ -77,16 +117,29 @@ void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::
     // Selected presets stay selected where the new rows still show them.
     const auto selected = getSelectedPresetFiles();
     if (! rows.show (std::move (listing), searchTextUsed))
+    {
+        shownFolder = juce::File();   // the rows no longer hold this folder's listing
         return;
+    }
 
+    shownFolder = rows.getFolder();
+    shownWithSubfolders = subfolders;
+    showRowsFiltered();
+    selectFiles (selected);
+
+    // The folder may have changed on disk: the top bar's selectors list it
+    // again. A search alone changes nothing there (and filling them with
+    // thousands of presets takes longer than a frame).
+    if (librarian != nullptr)
+        librarian->selectorsNeedRebuild = true;
+}
+
+void PresetsDisplay::showRowsFiltered()
+{
     // The rows and cells repaint what they show anew; what shows the same is
     // left as it is (a keystroke would otherwise repaint the whole table).
     exitEditing();
     table.updateContent();
-    selectFiles (selected);
-
-    if (librarian != nullptr)
-        librarian->selectorsNeedRebuild = true;
 }
 
 void PresetsDisplay::selectFiles (const juce::Array<juce::File>& files)

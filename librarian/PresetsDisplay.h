@@ -19,7 +19,9 @@ class PanelLibrarian;
     Rows and their files come from PresetTableRows; a folder is listed on a
     thread of its own, so a large folder never stops the window: the table
     keeps showing what it showed until the listing is ready, and a listing
-    outdated by a newer one is dropped. Everything else runs on the message
+    outdated by a newer one is dropped. A keystroke in the search field
+    filters the rows already held at once (searchChanged()) and lists the
+    folder behind them, so the rows end as a fresh listing would show them. Everything else runs on the message
     thread. Every file it writes goes through the atomic writer, nothing is
     replaced that the user did not name, and every failure is told. */
 class PresetsDisplay : public juce::Component,
@@ -57,6 +59,12 @@ public:
     /** Lists this folder (on the listing thread). */
     void loadData (const juce::File& folder);
     void reload()                                          { loadData (currentFolder); }
+
+    /** The page calls it when only searchText changed: the presets already
+        shown are filtered at once, so the rows follow the keystroke within a
+        frame, and the folder is listed again behind them; that listing
+        replaces the rows only if the folder no longer holds what they show. */
+    void searchChanged();
 
     /** Whether a listing asked for has not been shown yet. */
     bool isListing() const noexcept                        { return lister.isBusy(); }
@@ -112,7 +120,9 @@ public:
     static juce::String deleteQuestion (const juce::StringArray& names);
 
 private:
-    void showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed);
+    void list (const juce::File& folder, bool rowsFiltered);
+    void showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed, bool subfolders);
+    void showRowsFiltered();
     void selectFiles (const juce::Array<juce::File>& files);
     void showMenu (int row, int columnId, juce::Component* cell);
     void copySelection();
@@ -121,6 +131,8 @@ private:
 
     PanelLibrarian* const librarian;
     juce::File currentFolder, dataFolder;
+    juce::File shownFolder;            // of the listing the rows hold (none yet: no file)
+    bool shownWithSubfolders = false;
     PresetTableRows rows;
     bool bankDragHover = false;
     LatestWorkThread lister { "Preset listing" };

@@ -97,6 +97,34 @@ TEST_F (LibrarianPage, TheSearchFieldFiltersThePresetTableAndTheClearButtonEmpti
     EXPECT_EQ (page->presetsDisplay->searchText, "");
 }
 
+TEST_F (LibrarianPage, AKeystrokeListsTheTopBarSelectorsAgainOnlyWhenItsListingFindsTheFolderChanged)
+{
+    build();
+    auto& table = *page->presetsDisplay;
+    writePreset (table.getCurrentFolder().getChildFile ("1.syx"), "Pad");
+    table.reload();
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+
+    // Whatever the page raised while it was built (the bank's listing) has landed.
+    ASSERT_TRUE (waitFor ([&]
+    {
+        page->selectorsNeedRebuild = false;
+        runLoop (100);
+        return ! page->selectorsNeedRebuild.load();
+    }));
+
+    page->searchEditor->setText ("pa", true);
+    runLoop (5);
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+    EXPECT_FALSE (page->selectorsNeedRebuild.load()) << "nothing changed on disk";
+
+    writePreset (table.getCurrentFolder().getChildFile ("2.syx"), "Pad 2");
+    page->searchEditor->setText ("pad", true);
+    runLoop (5);
+    ASSERT_TRUE (waitFor ([&] { return ! table.isListing(); }));
+    EXPECT_TRUE (page->selectorsNeedRebuild.load());
+}
+
 TEST_F (LibrarianPage, TheCategoryEditorTakesThePresetTablesPlaceAndTheShareButtonWaits)
 {
     build();

@@ -153,6 +153,58 @@ TEST_F (PresetTable, ASearchMarksForRepaintOnlyTheRowsItChanged)
     EXPECT_TRUE (window.getMarkedAreas().isEmpty()) << window.getMarkedAreas().getBounds().toString();
 }
 
+TEST_F (PresetTable, AKeystrokeFiltersTheRowsShownAtOnceAndTheListingBehindItShowsWhatChangedOnDisk)
+{
+    writePreset (file ("1.syx"), "Warm Pad");
+    writePreset (file ("2.syx"), "Deep Bass");
+    writePreset (file ("3.syx"), "Glass Pad");
+    writePreset (file ("Other/a.syx"), "Other Pad");
+    writePreset (file ("Other/b.syx"), "Other Lead");
+    list (library);
+
+    // The rows follow the keystroke before any listing is in.
+    table->searchText = "pad";
+    table->searchChanged();
+    EXPECT_EQ (names(), "Warm Pad|Glass Pad");
+    EXPECT_TRUE (table->isListing());
+
+    // Files changed between keystrokes: the next one filters what was shown,
+    // and the listing behind it shows what a fresh listing shows.
+    writePreset (file ("2.syx"), "Pad Bass");
+    writePreset (file ("4.syx"), "Soft Pad");
+    table->searchText = "pa";
+    table->searchChanged();
+    EXPECT_EQ (names(), "Warm Pad|Glass Pad");
+    ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    EXPECT_EQ (names(), "Warm Pad|Pad Bass|Glass Pad|Soft Pad");
+
+    // Another folder asked for and not listed yet: the rows of this one are
+    // not filtered in its place.
+    table->loadData (file ("Other"));
+    table->searchText = "lead";
+    table->searchChanged();
+    EXPECT_EQ (names(), "Warm Pad|Pad Bass|Glass Pad|Soft Pad");
+    ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    EXPECT_EQ (names(), "Other Lead");
+}
+
+TEST_F (PresetTable, AListingThatFindsTheFolderAsShownLeavesTheRowsAsTheUserArrangedThem)
+{
+    writePreset (file ("1.syx"), "Pad 1");
+    writePreset (file ("2.syx"), "Bass");
+    writePreset (file ("3.syx"), "Pad 2");
+    list (library);
+
+    // Sorted before the keystroke's listing is in: nothing changed on disk,
+    // so the listing leaves the sort alone.
+    table->searchText = "pad";
+    table->searchChanged();
+    table->sortOrderChanged (2, false);
+    ASSERT_EQ (names(), "Pad 2|Pad 1");
+    ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    EXPECT_EQ (names(), "Pad 2|Pad 1");
+}
+
 TEST_F (PresetTable, ChoosingACategoryWritesWord17IntoThePresetFile)
 {
     writePreset (file ("Pad.syx"), "Pad", 3, 5);
