@@ -30,6 +30,11 @@ NameCellEditor::NameCellEditor()
     nameEditor.setSelectAllWhenFocused (true);
     nameEditor.addListener (this);
 
+    // A caret runs a timer of its own even while its editor is hidden, and
+    // every visible row has an editor: the caret exists only while a rename
+    // is open.
+    nameEditor.setCaretVisible (false);
+
     setInterceptsMouseClicks (false, false);
 }
 
@@ -49,6 +54,7 @@ void NameCellEditor::startEditing()
 {
     nameLabel.setVisible (false);
     nameEditor.setText (nameLabel.getText(), false);
+    nameEditor.setCaretVisible (true);
     nameEditor.setVisible (true);
     setInterceptsMouseClicks (true, true);
     nameEditor.grabKeyboardFocus();
@@ -59,6 +65,7 @@ void NameCellEditor::stopEditing()
 {
     nameLabel.setVisible (true);
     nameEditor.setVisible (false);
+    nameEditor.setCaretVisible (false);
     setInterceptsMouseClicks (false, false);
 }
 

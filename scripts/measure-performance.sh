@@ -137,6 +137,10 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset XDG_CONFIG_HOME
+# The plug-in editor's pipe lies in the session's folder or under TMPDIR: other
+# programs' editors (tests running beside this) would make the standalone look
+# for them, or give way to them. Every program gets a TMPDIR of its own.
+unset XDG_RUNTIME_DIR
 
 for size in $(printf '%s\n' $search_sizes $idle_library | sort -un); do
   echo "Writing a library of $size presets ..." >&2
@@ -165,8 +169,9 @@ run() {
   shift 3
   local home out
   home="$(fresh_home "$size")"
+  mkdir -m 700 "$home/tmp"
   out="$work/out"
-  if HOME="$home" timeout 600 "$@" >"$out" 2>"$work/err"; then
+  if HOME="$home" TMPDIR="$home/tmp" timeout 600 "$@" >"$out" 2>"$work/err"; then
     sed "s/^/$label $kind /" "$out" >> "$results"
   else
     echo "  $label $kind failed: $(grep -v -e BadAtom -e '^ *$' "$work/err" | tail -n 3 | tr '\n' ' ')" >&2

@@ -36,6 +36,32 @@ namespace
     };
 
     int ignoreXError (Display*, XErrorEvent*)   { return 0; }
+
+    bool hasCaret (const juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            if (dynamic_cast<juce::CaretComponent*> (child) != nullptr || hasCaret (*child))
+                return true;
+        return false;
+    }
+}
+
+// A caret blinks on a timer even in a hidden editor; every visible row has
+// one, so only an open rename may have a caret.
+TEST (NameCell, HasACaretOnlyWhileARenameIsOpen)
+{
+    CellWindow window;
+    auto& cell = window.cell;
+    EXPECT_FALSE (hasCaret (cell)) << "a cell that only shows its name";
+
+    cell.startEditing();
+    EXPECT_TRUE (hasCaret (cell.nameEditor)) << "the rename shows no caret";
+
+    cell.stopEditing();
+    EXPECT_FALSE (hasCaret (cell)) << "after the rename";
+
+    cell.startEditing();
+    EXPECT_TRUE (hasCaret (cell.nameEditor)) << "a second rename";
 }
 
 TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhenTheUserMovesOn)
