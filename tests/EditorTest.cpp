@@ -290,6 +290,11 @@ TEST_F (EditorOnFakePorts, APluginEditorAsksForTheSoundUnlessTheHostRestoredOne)
 TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
 {
     auto withoutOutput = openEditor();
+
+    // It follows the first frame.
+    EXPECT_EQ (findHint (*withoutOutput), nullptr);
+    withoutOutput->createComponentSnapshot (withoutOutput->getLocalBounds());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     auto* hint = findHint (*withoutOutput);
     ASSERT_NE (hint, nullptr);
     EXPECT_TRUE (hint->isVisible());
@@ -298,6 +303,8 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
 
     ASSERT_TRUE (model->openMidiOut ("Out", false));
     auto withOutput = openEditor();
+    withOutput->createComponentSnapshot (withOutput->getLocalBounds());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (findHint (*withOutput), nullptr);
     close (withOutput);
 }
