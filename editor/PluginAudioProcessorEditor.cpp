@@ -317,8 +317,11 @@ void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
     {
-        if (safe != nullptr)
-            safe->showFirstStartHint();
+        if (safe == nullptr)
+            return;
+
+        StrandedWindowEvents::flushDrawing();
+        safe->showFirstStartHint();
     });
 }
 

@@ -36,3 +36,15 @@ void StrandedWindowEvents::dispatch (juce::Component& windowContent)
     juce::ignoreUnused (windowContent);
    #endif
 }
+
+void StrandedWindowEvents::flushDrawing()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xFlush (windowSystem->getDisplay());
+   #endif
+}

@@ -20,4 +20,9 @@ class StrandedWindowEvents
 public:
     /** Cheap when nothing waits: called on every poll of the editor. */
     static void dispatch (juce::Component& windowContent);
+
+    /** Sends the server what the windows have drawn but Xlib still holds
+        (JUCE leaves it there until it next reads events): before a long
+        task on the message thread, so the last frame is on the screen. */
+    static void flushDrawing();
 };
