@@ -70,19 +70,28 @@ TEST (SystemFontScan, DISABLED_InAFreshProcess)
     EXPECT_TRUE (systemFont.getTypefacePtr()->getName().isNotEmpty());
 }
 
+namespace
+{
+    /** Runs one of the disabled tests above in a fresh copy of this program. */
+    void runAlone (const char* test)
+    {
+        juce::ChildProcess child;
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
+                                                      juce::String ("--gtest_filter=") + test }));
+        const auto output = child.readAllProcessOutput();
+        EXPECT_TRUE (child.waitForProcessToFinish (60000));
+        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    }
+}
+
 TEST (SystemFontScan, EmbeddedFacesLeaveTheFontFoldersUnreadUntilASystemFontIsWanted)
 {
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=SystemFontScan.DISABLED_InAFreshProcess" }));
-    const auto output = child.readAllProcessOutput();
-    EXPECT_TRUE (child.waitForProcessToFinish (60000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    runAlone ("SystemFontScan.DISABLED_InAFreshProcess");
 }
 
 // Run only by the test below, in a process of its own.
@@ -119,12 +128,5 @@ TEST (SystemFontScan, TheFirstFrameLeavesTheFontFoldersUnreadAndTheFirstStartHin
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=SystemFontScan.DISABLED_FirstFrameInAFreshProcess" }));
-    const auto output = child.readAllProcessOutput();
-    EXPECT_TRUE (child.waitForProcessToFinish (60000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    runAlone ("SystemFontScan.DISABLED_FirstFrameInAFreshProcess");
 }
