@@ -221,7 +221,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     normalDragSensitivity = 100;
     fineDragSensitivity = 400;
 
-    setTooltipsActive (processor.properties->getBoolValue ("TooltipsActive", false));
+    followTooltipSetting();
     tooltipWindow.setMillisecondsBeforeTipAppears (500);
 
     currentPage = 0;
@@ -339,7 +339,6 @@ void PluginAudioProcessorEditor::showFirstStartHint()
     hint->showAt ({ prefs.getX() - prefs.getWidth() / 2, prefs.getY(), prefs.getWidth(), 50 }, text, 2000, true, true);
     firstStartHint = hint;
 }
-
 
 void PluginAudioProcessorEditor::resized()
 {
