@@ -10,8 +10,10 @@
     a settings file's size is handed to it. */
 namespace SettingsFile
 {
-    /** Far more than any settings file of ours holds (a few kilobytes). */
-    constexpr size_t maximumBytes = 1024 * 1024;
+    /** Far more than any settings file of ours holds (a few kilobytes), and
+        little enough that reading one is quick whatever it holds: JUCE looks
+        up every setting it reads among those read before. */
+    constexpr size_t maximumBytes = 256 * 1024;
 
     /** The settings of an application, to read and write. A file that cannot
         be read (not a regular file, too large, not a settings document) is

@@ -289,9 +289,13 @@ namespace
           {
               writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 333000));
           } },
-        { "a settings file far larger than ours", Target::settings, [] (const juce::File& file)
+        { "250 KB of nested elements", Target::settings, [] (const juce::File& file)
           {
-              writeText (file, settingsDocument ({}, std::string (2 * 1024 * 1024, 'x')));
+              writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 83000));
+          } },
+        { "a settings document of 1 MB", Target::settings, [] (const juce::File& file)
+          {
+              writeText (file, settingsDocument ({}, std::string (1024 * 1024, 'x')));
           } },
         { "50,000 nested categories", Target::categories, [] (const juce::File& file)
           {
