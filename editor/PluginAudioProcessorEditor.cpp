@@ -789,7 +789,25 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
     }
 
     updateCategoryAndPresetSelectors();
-    updatePopValue (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+    updatePopValue (getComponentUnderPointer());
+}
+
+juce::Component* PluginAudioProcessorEditor::getComponentUnderPointer()
+{
+    // JUCE keeps what lies under the pointer from the last mouse event, placed
+    // where the window was then. A window that opens under a resting pointer
+    // is mapped at the screen's corner for a moment before it moves to its
+    // place, so until the pointer moves JUCE holds the component at the
+    // pointer's screen position taken as a position in the window (GLIDE RATE
+    // for a pointer resting between the oscillator and filter knobs of a
+    // centred window). Which of ours it is comes from where the pointer is now.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    if (under != this && ! isParentOf (under))
+        return nullptr;
+
+    const auto at = getLocalPoint (nullptr, mouse.getScreenPosition()).roundToInt();
+    return contains (at) ? getComponentAt (at) : nullptr;
 }
 
 const std::vector<PluginAudioProcessorEditor::PolledControl>& PluginAudioProcessorEditor::getPolledControls (juce::Component& page)

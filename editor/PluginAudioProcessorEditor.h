@@ -88,6 +88,10 @@ public:
         page. Called by every poll with the component the mouse is over. */
     void updatePopValue (juce::Component* componentUnderMouse);
 
+    /** The component of this editor that the pointer is over now, as the poll
+        hands it to updatePopValue; nullptr when the pointer is elsewhere. */
+    juce::Component* getComponentUnderPointer();
+
     //==============================================================================
     // EditorHooks
     void startPreferencesRefresh() override;

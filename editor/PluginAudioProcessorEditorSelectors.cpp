@@ -10,6 +10,7 @@
 #include "librarian/PresetFileNames.h"
 #include "librarian/PresetFolderScanner.h"
 #include "librarian/PresetsDisplay.h"
+#include "librarian/Presetsbrowser.h"
 #include "model/Alerts.h"
 #include "model/AtomicFileWriter.h"
 #include "model/PluginAudioProcessor.h"
@@ -291,8 +292,15 @@ void PluginAudioProcessorEditor::savePresetAs()
     LibraryDialogs::askForFileToSave ("Save preset as ", start.getChildFile ("new_preset"), "*.syx",
                                       [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::File& chosen)
     {
-        if (safe != nullptr)
-            safe->savePresetAs (chosen);
+        if (safe == nullptr)
+            return;
+
+        // The dialog's "New Folder" makes folders the library's tree has not
+        // heard of, whether or not anything is saved then.
+        if (auto* tree = safe->librarianPage->presetsBrowser.get())
+            tree->refresh();
+
+        safe->savePresetAs (chosen);
     });
 }
 

@@ -293,7 +293,7 @@ void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
     }
 
     if (owner.slots.isModified (row))
-        font = juce::Font ("Arial", 15.0f, juce::Font::italic);
+        font = juce::Font (markedSlotFace, 15.0f, juce::Font::italic);
 
     nameLabel.setFont (font);
     nameLabel.setColour (juce::Label::textColourId, colour);

@@ -66,6 +66,16 @@ public:
     /** Shows no rows until the next reloadFolder (while a bank is fetched). */
     void showNoRows();
 
+    /** The face of a marked slot's name, 15 high and italic: Arial, or on
+        Linux, which has none, Liberation Sans, drawn with Arial's metrics. The
+        face JUCE falls back to for a missing one may have no italic, and the
+        names were drawn upright. */
+   #if JUCE_LINUX || JUCE_BSD
+    static constexpr const char* markedSlotFace = "Liberation Sans";
+   #else
+    static constexpr const char* markedSlotFace = "Arial";
+   #endif
+
     //==============================================================================
     /** The cell of both columns: the slot number or the preset name, and the
         hidden editor of an in-place rename. */
