@@ -6,8 +6,12 @@
 #include "tests/ScriptedLibraryDialogs.h"
 
 #include "librarian/DragDescription.h"
+#include "librarian/NaturalSort.h"
 #include "librarian/PresetsDisplay.h"
 #include "librarian/Presetsbrowser.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace librarian_test;
 
@@ -566,6 +570,76 @@ TEST_F (LibraryOnPage, BankSlotsDroppedOnTheTableBecomePresetsNamedAfterThem)
     EXPECT_EQ (page->searchEditor->getText(), "") << "the copies are shown unfiltered";
     EXPECT_EQ (table().getNumRows(), 3);
     EXPECT_EQ (bank->getActiveRow(), -1);
+}
+
+TEST_F (LibraryOnPage, EveryListingOfTheTableKeepsTheOrderItsSortArrowsShow)
+{
+    // The file names' order is no order of names or categories (Keys,
+    // Organs, Strings, Bells are 0 to 3).
+    writePreset (inLibrary ("Old/1.syx"), "Pad 10", 3);
+    writePreset (inLibrary ("Old/2.syx"), "bass",   1);
+    writePreset (inLibrary ("Old/3.syx"), "Pad 2",  3);
+    writePreset (inLibrary ("Test/4.syx"), "Lead",  2);
+    writePreset (inLibrary ("Test/5.syx"), "Keys",  0);
+    writePreset (inLibrary ("Test/6.syx"), "Arp",   3);
+    ASSERT_TRUE (table().searchSubfolders);
+
+    // The arrow last clicked is lit; its state gives the direction.
+    const auto agreesWithTheArrows = [&]() -> ::testing::AssertionResult
+    {
+        const bool byCategory = page->sortByCategoryToggle->getAlpha() == 1.0f;
+        const bool forwards = (byCategory ? page->sortByCategoryToggle : page->sortByNameToggle)->getToggleState();
+        const auto& rows = table().getRows();
+        juce::StringArray keys;
+        for (int row = 0; row < rows.getNumRows(); ++row)
+        {
+            const auto id = rows.getFileId (row);
+            keys.add (byCategory ? rows.getCategoryText (id) : rows.getPresetName (id));
+        }
+        for (int i = 1; i < keys.size(); ++i)
+            if (const auto c = NaturalSort::compare (keys[i - 1], keys[i]); forwards ? c > 0 : c < 0)
+                return ::testing::AssertionFailure() << (byCategory ? "category " : "name ") << (forwards ? "forwards" : "backwards")
+                                                     << " but shows " << keys.joinIntoString ("|");
+        return ::testing::AssertionSuccess() << keys.joinIntoString ("|");
+    };
+
+    table().loadData (inLibrary ("Old"));
+    waitForTable();
+    click (*page->sortByCategoryToggle);
+    ASSERT_TRUE (agreesWithTheArrows());
+
+    const auto search = [&] (const juce::String& text)
+    {
+        page->searchEditor->setText (text, juce::sendNotification);
+        ASSERT_TRUE (waitFor ([&] { return table().searchText == text; }));
+    };
+
+    auto& browser = *page->presetsBrowser;
+    struct Step { const char* what; std::function<void()> act; };
+    const Step steps[] = {
+        { "the folder shown deleted from the tree", [&]
+          {
+              libraryDialogs.menuChoices = { 4 };
+              libraryDialogs.confirmations = { true };
+              browser.fileClicked (inLibrary ("Old"), mouseEvent (*browser.tree, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+              ASSERT_EQ (table().getCurrentFolder(), library());
+          } },
+        { "a search typed",                  [&] { search ("a"); } },
+        { "the search cleared",              [&] { search ({}); } },
+        { "the category arrow turned back",  [&] { click (*page->sortByCategoryToggle); table().reload(); } },
+        { "the name arrow clicked",          [&] { click (*page->sortByNameToggle); table().loadData (inLibrary ("Test")); } },
+        { "the name arrow turned back",      [&] { click (*page->sortByNameToggle); table().loadData (library()); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        waitForTable();
+        EXPECT_GT (table().getNumRows(), 1);
+        EXPECT_TRUE (agreesWithTheArrows());
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
 }
 
 TEST_F (LibraryOnPage, TheTreeCopiesBankSlotsIntoAFolderAndTheLoadedFileFollowsAMovedPreset)
