@@ -215,6 +215,50 @@ TEST_F (LibraryOnPage, SavingWithABankSlotActiveStoresThatSlotAndLeavesAutoSendA
     }
 }
 
+TEST_F (LibraryOnPage, ASaveThatCannotWriteNamesTheFileAndTheSystemsReason)
+{
+    const auto folder = inLibrary ("Test"), preset = inLibrary ("Test/pad.syx"), moved = inLibrary ("Test moved");
+    writePreset (preset, "Pad", 3, 4);
+    ASSERT_TRUE (model->loadPreset (preset, false));
+    const auto before = contentOf (preset);
+
+    // The reason as the system gives it, or as the writer words a write cut short.
+    std::unique_ptr<ScopedFullDisk> fullDisk;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil, mend;
+        juce::String reason;
+    };
+    std::vector<Case> cases {
+        { "a full disk",              [&] { fullDisk = std::make_unique<ScopedFullDisk>(); },
+                                      [&] { fullDisk.reset(); }, "(is the disk full?)" },
+        { "the folder is now a file", [&] { folder.moveFileTo (moved); folder.replaceWithText ("x"); },
+                                      [&] { folder.deleteFile(); moved.moveFileTo (folder); }, std::strerror (ENOTDIR) },
+    };
+    // Root writes whatever the permissions say.
+    if (::geteuid() != 0)
+        cases.push_back ({ "a folder without write permission", [&] { folder.setReadOnly (true, false); },
+                                                                [&] { folder.setReadOnly (false, false); }, std::strerror (EACCES) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        changeTheSound (0.3f);
+        const auto told = alerts.getAlerts().size();
+        c.spoil();
+        editor->buttonClicked (&saveButton());
+        c.mend();
+
+        ASSERT_EQ (alerts.getAlerts().size(), told + 1);
+        const auto alert = alerts.getAlerts().back();
+        EXPECT_EQ (alert.title, "Couldn't write to sysex to file");
+        EXPECT_TRUE (alert.message.contains (preset.getFullPathName().quoted())) << alert.message;
+        EXPECT_TRUE (alert.message.contains (c.reason)) << alert.message;
+        EXPECT_EQ (contentOf (preset), before);
+    }
+}
+
 TEST_F (LibraryOnPage, SaveAsWritesTheFileItsNameGivesAndLoadsIt)
 {
     const auto workingDirectoryBefore = juce::File::getCurrentWorkingDirectory();
