@@ -151,7 +151,10 @@ namespace
 
         for (int n = 1; n < 10000; ++n)
         {
-            const auto name = n == 1 ? stem : stem + "." + juce::String (n);
+            // The note's name is the item's + ".trashinfo", and must fit as well:
+            // a long name is cut short (Path above keeps it whole).
+            const auto number = n == 1 ? juce::String() : "." + juce::String (n);
+            const auto name = PresetFileNames::shortenedToFit (stem, number + ".trashinfo") + number;
             const auto noteFile = info.getChildFile (name + ".trashinfo");
             const auto target = files.getChildFile (name);
             if (target.exists())
