@@ -254,15 +254,19 @@ TEST_F (CategoryFolder, EditingARowRenamesItsCategoryInTheFileAndTellsTheOwner)
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (file.getLastModificationTime(), written);
 
-    // An emptied field renames nothing and says why; the row keeps its name.
+    // An emptied field names the category with the empty text: stored as an
+    // empty Name, not as no Name at all.
     AlertRecorder alerts;
-    const auto text = file.loadFileAsString();
     editRow (editor, 4, {});
-    ASSERT_EQ (alerts.getAlerts().size(), 1u);
-    EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't rename the category");
-    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
-    EXPECT_EQ (file.loadFileAsString(), text);
-    EXPECT_EQ (shownName (editor, 4), "Soft Lead");
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (CategoryFile (file).getName (4), "");
+    const auto root = parsedFile();
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildElement (4), nullptr);
+    EXPECT_TRUE (root->getChildElement (4)->hasAttribute ("Name"));
+    EXPECT_EQ (shownName (editor, 4), "");
+    EXPECT_EQ (shownName (editor, 5), "Bright Lead");
 }
 
 TEST_F (CategoryFolder, ARowWhoseTagNamesNoCategoryChangesNothingButStillRereads)

@@ -410,32 +410,48 @@ TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
     }
     EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
 
-    // An empty name says why nothing happened.
+    // The empty name too: the slot is stored with it and shows as "(no name)".
     instrument.clearReceivedMessages();
     presetLabel().setText ({}, juce::sendNotificationSync);
-    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
-    EXPECT_EQ (presetNameIn (slotFile (9)), "A Very Long Pres");
-    EXPECT_EQ (countReceived ("F0 04 08 05"), 0);
-    EXPECT_EQ (presetSelector().getText(), "A Very Long Pres") << "the top bar shows the name the slot keeps";
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (presetNameIn (slotFile (9)), "");
+    EXPECT_EQ (countReceived ("F0 04 08 05 01 09"), 1);
+    EXPECT_EQ (instrument.getSlot (9)[1], (std::uint16_t) 0);
+    EXPECT_EQ (currentName(), "");
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    waitForSelectors();
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    EXPECT_EQ (bank->getPresetName (9), "");
 }
 
-TEST_F (LibraryOnPage, TheTopBarRenamesNothingToAnEmptyNameAndSaysWhy)
+TEST_F (LibraryOnPage, TheTopBarRenamesALibraryPresetToTheEmptyNameButTheTableNeedsAFileName)
 {
     writePreset (inLibrary ("Test/pad.syx"), "Pad", 3, 4);
     ASSERT_TRUE (model->loadPreset (inLibrary ("Test/pad.syx"), false));
-    const auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b.toBase64Encoding(); };
-    const auto before = bytesOf (inLibrary ("Test/pad.syx"));
+    showInSelectors (inLibrary ("Test"));
     instrument.clearReceivedMessages();
 
     // The rename field opens holding the name, and the user empties it.
     presetLabel().setText ("Pad", juce::dontSendNotification);
     presetLabel().setText ({}, juce::sendNotificationSync);
 
-    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
-    EXPECT_EQ (bytesOf (inLibrary ("Test/pad.syx")), before);
-    EXPECT_EQ (currentName(), "Pad");
-    EXPECT_EQ (presetSelector().getText(), "Pad");
-    EXPECT_EQ (countReceived (editBufferSend), 0);
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "pad.syx") << "the file keeps its name";
+    EXPECT_EQ (presetNameIn (inLibrary ("Test/pad.syx")), "");
+    EXPECT_EQ (SysexReader (inLibrary ("Test/pad.syx")).getPresetCategory(), 3);
+    EXPECT_EQ (currentName(), "");
+    EXPECT_EQ (countReceived (editBufferSend), 1);
+    waitForSelectors();
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    EXPECT_EQ (items (presetSelector()), "1 (no name)");
+
+    // A rename in the preset table names the file too, so it needs a name.
+    table().loadData (inLibrary ("Test"));
+    waitForTable();
+    table().setPresetName (0, {});
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, "Could not rename the preset");
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "pad.syx");
 }
 
 TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
