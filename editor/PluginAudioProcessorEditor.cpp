@@ -221,8 +221,11 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     normalDragSensitivity = 100;
     fineDragSensitivity = 400;
 
-    followTooltipSetting();
-    tooltipWindow.setMillisecondsBeforeTipAppears (500);
+    // The setting is applied here, then the delay set to 500 ms; the first
+    // poll applies the setting again (tooltips on: back to 300 ms), and after
+    // that only a change of the setting does.
+    setTooltipsActive (processor.properties->getBoolValue ("TooltipsActive", false));
+    setTooltipDelay (500);
 
     currentPage = 0;
 
@@ -411,7 +414,7 @@ void PluginAudioProcessorEditor::setTooltipsActive (bool active)
 {
     if (active)
     {
-        tooltipWindow.setMillisecondsBeforeTipAppears (300);
+        setTooltipDelay (300);
         openPrefs_k->setTooltip ("Click to open the preferences window");
         return;
     }
@@ -419,6 +422,12 @@ void PluginAudioProcessorEditor::setTooltipsActive (bool active)
     for (auto* child : getChildren())
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
             client->setTooltip ({});
+}
+
+void PluginAudioProcessorEditor::setTooltipDelay (int milliseconds)
+{
+    tooltipDelay = milliseconds;
+    tooltipWindow.setMillisecondsBeforeTipAppears (milliseconds);
 }
 
 void PluginAudioProcessorEditor::followTooltipSetting()

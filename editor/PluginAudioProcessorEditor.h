@@ -68,6 +68,9 @@ public:
     void switchEditorPanel (int page);
     void setTooltipsActive (bool active);
 
+    /** How long the mouse rests on a control before its tooltip shows. */
+    int getTooltipDelay() const noexcept                { return tooltipDelay; }
+
     /** The poll: shows the model's values on the current sound page. */
     void updateParametersFromFilter();
 
@@ -141,8 +144,10 @@ private:
     };
     const std::vector<PolledControl>& getPolledControls (juce::Component& page);
 
-    /** Applies the tooltip setting when it differs from the one applied. */
+    /** Applies the tooltip setting when it differs from the one applied
+        (the first time always). */
     void followTooltipSetting();
+    void setTooltipDelay (int milliseconds);
 
     void stepSelector (juce::ComboBox& selector, int step);
     bool hasUndeliveredChoice (juce::ComboBox& box) const;
@@ -171,6 +176,7 @@ private:
 
     PluginAudioProcessor& processor;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    int tooltipDelay = 700;   // as given to tooltipWindow, which does not tell
     juce::Font preferencesLabelFont;
     ComboboxFuturaFont comboboxFuturaFont;
     ComboboxDigitalFontBig comboboxDigitalFontBig;

@@ -425,15 +425,7 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
     auto& page = *librarianPage;
     const auto loaded = page.getLoadedFile();
 
-    // Nothing is renamed to nothing: the user is told, and the top bar shows
-    // the name the sound still has.
-    if (name.isEmpty())
-    {
-        Alerts::show (HardwareBank::renameFailedTitle, "Please type a name.");
-        showCurrentPresetInSelectors();
-        return;
-    }
-
+    // Any text is a name, the empty one too: the preset then shows as "(no name)".
     bool renamed = true;
 
     // The current sound takes the new name and keeps its unsaved changes;
@@ -493,7 +485,7 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
     }
 
     if (renamed)
-        presetSelector_k->setText (name, juce::dontSendNotification);
+        presetSelector_k->setText (PresetSelectorLists::displayName (name), juce::dontSendNotification);
     else
         showCurrentPresetInSelectors();
     page.selectorsNeedRebuild = true;

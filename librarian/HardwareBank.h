@@ -46,8 +46,8 @@ public:
     void sendProgramChange (int row);
 
     /** Renames the preset in the row's slot file to the name as typed, kept
-        as the preset holds names (16 characters; see SysexReader). Only the
-        empty name is refused; nothing changes then. */
+        as the preset holds names (16 characters; see SysexReader). The
+        empty name too: the slot then shows "(no name)". */
     juce::Result setPresetName (int row, const juce::String& name);
 
     /** The preset name of a row; empty for a row without a preset. */

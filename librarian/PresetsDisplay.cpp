@@ -136,6 +136,9 @@ void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::
 
 void PresetsDisplay::showRowsFiltered()
 {
+    // New rows come in listing order; they keep the order the sort arrows show.
+    rows.sort (sortColumn, sortForwards);
+
     // The rows and cells repaint what they show anew; what shows the same is
     // left as it is (a keystroke would otherwise repaint the whole table).
     exitEditing();
@@ -230,6 +233,8 @@ void PresetsDisplay::sortOrderChanged (int columnId, bool forwards)
     if (columnId == 0)
         return;
 
+    sortColumn = columnId;
+    sortForwards = forwards;
     const auto selected = getSelectedPresetFiles();
     rows.sort (columnId, forwards);
     table.updateContent();

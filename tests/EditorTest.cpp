@@ -7,6 +7,7 @@
 #include "librarian/PanelLibrarian.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace editor_test;
@@ -174,6 +175,36 @@ TEST_F (EditorWindow, TooltipsFollowTheSetting)
     for (auto* child : editor->getChildren())
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
             EXPECT_TRUE (client->getTooltip().isEmpty()) << child->getName();
+}
+
+TEST_F (EditorWindow, WithTooltipsOnTheFirstPollSetsTheirDelayBackTo300Milliseconds)
+{
+    // The window opens with a 500 ms delay whatever the setting says.
+    struct Case { const char* what; std::optional<bool> setting; int afterThePoll; };
+    const Case cases[] = {
+        { "on",     true,         300 },
+        { "off",    false,        500 },
+        { "absent", std::nullopt, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model->editorBeingDeleted (editor.get());
+        editor.reset();
+        if (c.setting)
+            model->properties->setValue ("TooltipsActive", *c.setting);
+        else
+            model->properties->removeValue ("TooltipsActive");
+
+        editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (model->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getTooltipDelay(), 500);
+        oneTick();
+        EXPECT_EQ (editor->getTooltipDelay(), c.afterThePoll);
+        oneTick();
+        EXPECT_EQ (editor->getTooltipDelay(), c.afterThePoll);
+    }
 }
 
 TEST_F (EditorWindow, APollWithTheTooltipSettingUnchangedLeavesTheTooltipsAlone)

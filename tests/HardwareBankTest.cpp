@@ -211,6 +211,7 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
         { "Lead.",              "Lead." },
         { "  Pad  ",            "  Pad  " },
         { "   ",                "   " },
+        { "",                   "" },                       // shown as "(no name)"
         { "a/b\\c",             "a/b\\c" },
         { "..",                 ".." },
         { "Caf\xc3\xa9 \xe2\x99\xaf",  "Caf\xc3\xa9 \xe2\x99\xaf" },      // within what a word holds
@@ -227,7 +228,7 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
         rename (6, 2, typed);
 
         EXPECT_EQ (nameIn (6), stored);
-        EXPECT_EQ (shown (6, 2), stored);
+        EXPECT_EQ (shown (6, 2), stored.isEmpty() ? "(no name)" : stored);
         EXPECT_TRUE (bank->slots.isModified (6));
         EXPECT_EQ (slotFile (6).getSize(), 381);
     }
@@ -236,17 +237,6 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
     // More than a preset holds (the top bar's field has no limit): cut to 16.
     ASSERT_TRUE (bank->setPresetName (6, "Seventeen Letters").wasOk());
     EXPECT_EQ (nameIn (6), "Seventeen Letter");
-
-    // An empty name says why nothing happened.
-    const auto before = contentOf (slotFile (6));
-    bank->slots.clearAllModified();
-    rename (6, 2, {});
-    ASSERT_EQ (alerts.getAlerts().size(), 1u);
-    EXPECT_EQ (alerts.getAlerts()[0].title, HardwareBank::renameFailedTitle);
-    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
-    EXPECT_EQ (contentOf (slotFile (6)), before);
-    EXPECT_FALSE (bank->slots.isModified (6));
-    EXPECT_EQ (shown (6, 2), "Seventeen Letter") << "the stored name shows again";
 }
 
 TEST_F (BankTable, AnEditEndsWithoutARenameOnEscapeFocusLossOrTheSameText)
