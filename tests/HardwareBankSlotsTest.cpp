@@ -377,6 +377,96 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
     }
 }
 
+TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartToFinish)
+{
+    // Slot 3 dragged onto slot 7 where names cannot be exchanged: slot 7 is
+    // written first, then slot 3. The journal read back at the next start is
+    // the one the swap itself wrote.
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7);
+
+    struct Failing { int slot; int successesFirst; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Failing> failing;         // while swapping
+        std::vector<Failing> failingAtStart;  // still at the first start after it
+        const juce::MemoryBlock *slot3, *slot7;                 // after the swap, and after the first start
+        bool journalLeft;
+        std::vector<int> marked;
+        const juce::MemoryBlock *slot3Finally, *slot7Finally;   // after a start on a sound disk
+    };
+    const Case cases[] = {
+        { "the first write fails",
+          { { 7, 0 } },           {},           &a, &t, false, {}, &a, &t },
+        { "the second write fails and the first is undone",
+          { { 3, 0 } },           {},           &a, &t, false, {}, &a, &t },
+        { "the second write and its undoing fail",
+          { { 3, 0 }, { 7, 1 } }, {},           &a, &a, true,  {}, &t, &a },
+        { "... and finishing fails at the first start",
+          { { 3, 0 }, { 7, 1 } }, { { 3, 0 } }, &a, &a, true,  {}, &t, &a },
+    };
+
+    const auto journals = [] (const juce::File& folder)
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankFolder bank ({ 3, 7 });
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        {
+            const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+            std::vector<std::unique_ptr<ScopedFailingRename>> faults;
+            for (const auto& f : c.failing)
+                faults.push_back (std::make_unique<ScopedFailingRename> (bank.slotFile (f.slot), ScopedFailingRename::Calls::plainRename,
+                                                                         EIO, f.successesFirst));
+
+            const auto report = slots.swapSlots ({ 3 }, 7);
+            for (const auto& fault : faults)
+                ASSERT_GT (fault->getFailures(), 0) << "the swap never met the failure";
+            EXPECT_EQ (report.problems.size(), 1) << "a failed swap must say so";
+            EXPECT_TRUE (report.changedRows.empty());
+            EXPECT_EQ (slots.getModifiedSlots(), c.marked);
+            if (c.journalLeft)
+                EXPECT_TRUE (report.problems[0].contains ("next start")) << report.problems[0];
+        }
+
+        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
+        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+        EXPECT_EQ (journals (bank.t.folder), c.journalLeft ? 1 : 0);
+
+        // The first start after it, on a disk that may still fail where it
+        // failed: then the journal stays for a later start.
+        std::vector<int> markedAtTheStartThatFinished;
+        {
+            std::vector<std::unique_ptr<ScopedFailingRename>> faults;
+            for (const auto& f : c.failingAtStart)
+                faults.push_back (std::make_unique<ScopedFailingRename> (bank.slotFile (f.slot), ScopedFailingRename::Calls::plainRename,
+                                                                         EIO, f.successesFirst));
+            HardwareBankSlots restarted (bank.t.folder, bank.scanner);
+            markedAtTheStartThatFinished = restarted.getModifiedSlots();
+            if (! c.failingAtStart.empty())
+            {
+                EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
+                EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+                EXPECT_EQ (journals (bank.t.folder), 1) << "a journal that could not be finished was removed";
+            }
+        }
+
+        HardwareBankSlots restarted (bank.t.folder, bank.scanner);
+        if (! c.failingAtStart.empty())
+            markedAtTheStartThatFinished = restarted.getModifiedSlots();
+        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3Finally) << "after a start on a sound disk";
+        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7Finally) << "after a start on a sound disk";
+        EXPECT_EQ (journals (bank.t.folder), 0);
+        EXPECT_EQ (markedAtTheStartThatFinished, (c.journalLeft ? std::vector<int> { 3, 7 } : std::vector<int> {}));
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -493,6 +583,123 @@ TEST (HardwareBankSlotsKill, NoPresetIsLostWhereverAKillLandsInASwap)
             EXPECT_EQ (oneInTwoSlots, 0);
         std::cout << "[          ] " << c.where << ": " << c.trials << " kills, " << leftAJournal << " left a journal, "
                   << oneInTwoSlots << " left one preset in two slots until the next start, delays up to "
+                  << maximumDelay.count() << " us\n";
+    }
+}
+
+namespace
+{
+    /** The child: one swap of slot 3 onto slot 7, then it waits to be killed.
+        Arguments: bank folder, 1 when the exchange of names is refused. */
+    const KillHarness::Action swapOnce ("swap-slots-once", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        const ScopedRefusedRename fileSystem (args[1] == "1" ? ScopedRefusedRename::Refused::exchange
+                                                              : ScopedRefusedRename::Refused::nothing);
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+        slots.reload();
+
+        KillHarness::signalReady();
+        if (const auto report = slots.swapSlots ({ 3 }, 7); report.anyFailed())
+        {
+            std::fprintf (stderr, "%s\n", report.problems.joinIntoString (" ").toRawUTF8());
+            return 1;
+        }
+        for (;;)
+            ::pause();
+    });
+}
+
+TEST (HardwareBankSlotsKill, AfterAKillAndTheNextStartASwapIsWholeOrNotBegun)
+{
+    // Where the kill left a journal, the swap had begun: the next start
+    // finishes it. Without one, the slots are as before the swap or as
+    // after it, and the next start leaves them so.
+    struct Case { const char* where; juce::File parent; bool refuseExchange; int trials; };
+    const Case cases[] = {
+        { "in memory, the exchange refused", KillHarness::folderInMemory(),                              true,  KillHarness::trials (300) },
+        { "on disk, the exchange refused",   juce::File::getSpecialLocation (juce::File::tempDirectory), true,  KillHarness::trials (60) },
+        { "in memory, names exchanged",      KillHarness::folderInMemory(),                              false, KillHarness::trials (100) },
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto folder = c.parent.getNonexistentChildFile ("sorvanta-swap-once-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { folder };
+        const auto slot3 = HardwareBankSlots::slotFile (folder, 3), slot7 = HardwareBankSlots::slotFile (folder, 7);
+        const auto start = [&]
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+                entry.getFile().deleteFile();
+            writePreset (slot3, slotName (3), 3, 3);
+            writePreset (slot7, slotName (7), 7, 7);
+        };
+
+        // Kills up to about three swaps' time after the worker is ready.
+        folder.createDirectory();
+        start();
+        juce::int64 oneSwapUs = 0;
+        {
+            const ScopedRefusedRename fileSystem (c.refuseExchange ? ScopedRefusedRename::Refused::exchange
+                                                                   : ScopedRefusedRename::Refused::nothing);
+            PresetFolderScanner scanner;
+            HardwareBankSlots slots (folder, scanner);
+            slots.reload();
+            const auto started = juce::Time::getHighResolutionTicks();
+            for (int i = 0; i < 10; ++i)
+                ASSERT_FALSE (slots.swapSlots ({ 3 }, 7).anyFailed());
+            oneSwapUs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1.0e5;
+        }
+        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 300, 3 * oneSwapUs));
+
+        KillHarness harness ("swap-slots-once");
+        int untouched = 0, leftAJournal = 0, done = 0;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            start();
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), c.refuseExchange ? "1" : "0" },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            const bool journal = folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap") > 0;
+            const auto before3 = contentOf (slot3), before7 = contentOf (slot7);
+            const bool wasUntouched = before3 == a && before7 == t, wasSwapped = before3 == t && before7 == a;
+
+            PresetFolderScanner scanner;
+            HardwareBankSlots restarted (folder, scanner);
+            const auto after3 = contentOf (slot3), after7 = contentOf (slot7);
+            const bool swapped = after3 == t && after7 == a;
+
+            if (journal)
+            {
+                ++leftAJournal;
+                ASSERT_TRUE (swapped) << "a swap the kill left a journal of was not finished at the next start, trial " << trial
+                                      << ": slot 3 " << (after3 == a ? "kept its preset" : "holds slot 7's")
+                                      << ", slot 7 " << (after7 == t ? "kept its preset" : "holds slot 3's");
+            }
+            else
+            {
+                ASSERT_TRUE (wasUntouched || wasSwapped) << "without a journal the slots were half swapped, trial " << trial;
+                ASSERT_EQ (after3, before3) << "the next start changed slot 3 with no journal, trial " << trial;
+                ASSERT_EQ (after7, before7) << "the next start changed slot 7 with no journal, trial " << trial;
+                ++(wasUntouched ? untouched : done);
+            }
+            ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap"), 0) << "trial " << trial;
+        }
+
+        if (c.refuseExchange)
+            EXPECT_GT (leftAJournal, 0) << "no kill landed inside the two writes";
+        std::cout << "[          ] " << c.where << ": " << c.trials << " kills: " << untouched << " before the swap, "
+                  << leftAJournal << " inside it (a journal left), " << done << " after it; delays up to "
                   << maximumDelay.count() << " us\n";
     }
 }
