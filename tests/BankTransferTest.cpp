@@ -844,9 +844,12 @@ TEST_F (BankTransfer, ACancelledExportChangesNothing)
         { "offline, a slot changed",     false, true },
     };
 
+    // A dialog may never answer a cancel, or answer it with no file.
     for (const auto& c : cases)
+    for (const bool answersNoFile : { false, true })
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE ((c.what + juce::String (answersNoFile ? ", the cancel answered with no file" : ", the cancel not answered")).toStdString());
+        dialogs->cancelAnswersNoFile = answersNoFile;
         if (c.changed)
             ASSERT_TRUE (bank->setPresetName (3, "Changed").wasOk());
         if (c.connected)

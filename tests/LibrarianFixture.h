@@ -20,6 +20,7 @@ namespace librarian_test
         juce::File bankToLoad, bankToSave;
         juce::String folderName;
         bool cancel = false;
+        bool cancelAnswersNoFile = false;   // a cancelled save answers with no file, as JUCE's FileChooser does
         int loadAsked = 0, saveAsked = 0, nameAsked = 0;
 
         void chooseBankFileToLoad (std::function<void (const juce::File&)> chosen) override
@@ -34,6 +35,8 @@ namespace librarian_test
             ++saveAsked;
             if (! cancel)
                 chosen (bankToSave);
+            else if (cancelAnswersNoFile)
+                chosen (juce::File());
         }
 
         void askForFolderName (std::function<void (const juce::String&)> named) override
