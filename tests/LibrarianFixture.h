@@ -194,6 +194,19 @@ namespace librarian_test
             runLoop (5);
         }
 
+        /** The editor and the model go as a host closes a plug-in (nothing is
+            asked), and are made again on the same data folder and instrument:
+            what the next start of the program finds. */
+        void reopen()
+        {
+            model->editorBeingDeleted (editor.get());
+            editor.reset();
+            model.reset();
+            page = nullptr;
+            bank = nullptr;
+            LibrarianWithInstrument::SetUp();
+        }
+
         /** The instrument has answered a connection check. */
         void connect()
         {
