@@ -173,7 +173,12 @@ TEST (HardwareBankSlots, MarksAreKeptBesideTheBankAndTheNextStartShowsThemAsTheE
           },                                                                                                              { 23, 24, 26, 30, 31 } },
         { "a dropped preset",    [&] (HardwareBankSlots& s) { EXPECT_FALSE (s.dropPresetFiles ({ library / "Lib.syx" }, 40).anyFailed()); },
                                                                                                                           { 23, 24, 26, 30, 31, 40 } },
-        { "a rename that fails", [] (HardwareBankSlots& s) { EXPECT_FALSE (s.renameSlot (9, "Never").wasOk()); },      { 23, 24, 26, 30, 31, 40 } },
+        { "a rename of no preset", [] (HardwareBankSlots& s) { EXPECT_FALSE (s.renameSlot (9, "Never").wasOk()); },    { 23, 24, 26, 30, 31, 40 } },
+        { "a rename that cannot be written", [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (61));
+              EXPECT_FALSE (s.renameSlot (61, "Never").wasOk());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
         { "a swap that fails",   [&] (HardwareBankSlots& s)
           {
               const ScopedFailingRename failing (bank.slotFile (51), ScopedFailingRename::Calls::exchange);
