@@ -721,6 +721,13 @@ namespace
         HardwareBankSlots slots (folder, scanner);
         slots.reload();
 
+        // Warmed up by a swap there and back, so that the one that counts
+        // takes the time the test measured; then no slot is marked.
+        for (int i = 0; i < 2; ++i)
+            if (slots.swapSlots ({ 3 }, 7).anyFailed())
+                return 1;
+        slots.clearAllModified();
+
         KillHarness::signalReady();
         if (const auto report = slots.swapSlots ({ 3 }, 7); report.anyFailed())
         {
@@ -782,9 +789,11 @@ TEST (HardwareBankSlotsKill, AfterAKillAndTheNextStartASwapIsWholeOrNotBegun)
         const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 300, 3 * oneSwapUs));
 
         KillHarness harness ("swap-slots-once");
-        int untouched = 0, leftAJournal = 0, done = 0;
+        int untouched = 0, leftAJournal = 0, done = 0, trial = 0;
 
-        for (int trial = 0; trial < c.trials; ++trial)
+        // A busy machine moves the kills about: where too few landed inside
+        // the two writes, more trials are run.
+        for (; trial < c.trials || (c.refuseExchange && leftAJournal < 3 && trial < 4 * c.trials); ++trial)
         {
             start();
             const auto outcome = harness.runAndKill ({ folder.getFullPathName(), c.refuseExchange ? "1" : "0" },
@@ -821,7 +830,7 @@ TEST (HardwareBankSlotsKill, AfterAKillAndTheNextStartASwapIsWholeOrNotBegun)
 
         if (c.refuseExchange)
             EXPECT_GT (leftAJournal, 0) << "no kill landed inside the two writes";
-        std::cout << "[          ] " << c.where << ": " << c.trials << " kills: " << untouched << " before the swap, "
+        std::cout << "[          ] " << c.where << ": " << trial << " kills: " << untouched << " before the swap, "
                   << leftAJournal << " inside it (a journal left), " << done << " after it; delays up to "
                   << maximumDelay.count() << " us\n";
     }
