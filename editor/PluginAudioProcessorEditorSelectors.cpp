@@ -248,17 +248,28 @@ void PluginAudioProcessorEditor::savePreset()
     auto toWrite = current;
 
     const auto loaded = page.getLoadedFile();
-    if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
-        return;   // the writer has told the user
 
     // Only the file the sound came from is saved. The bank's active row may
     // be another slot (a category pick or a library preset loaded since), so
-    // a slot is stored only when the loaded file is that slot's file.
+    // a slot is stored only when the loaded file is that slot's file. It is
+    // marked before its file changes, so a crash in between cannot leave the
+    // change unmarked.
     auto* bank = page.hardwareBank.get();
-    if (const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1; slot >= 0)
+    const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1;
+    const bool wasMarked = slot >= 0 && bank->slots.isModified (slot);
+    if (slot >= 0)
+        bank->slots.setModified (slot);
+
+    if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
+    {
+        if (slot >= 0 && ! wasMarked)
+            bank->slots.clearModified (slot);
+        return;   // the writer has told the user
+    }
+
+    if (slot >= 0)
     {
         page.sendPresetToHardware (slot);
-        bank->slots.setModified (slot);
         bank->slots.setInSync (false);
         syncWithAutoSendForced (page);
 

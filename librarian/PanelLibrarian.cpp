@@ -917,14 +917,18 @@ bool PanelLibrarian::sendModifiedSlots()
     }
 
     juce::StringArray notSent;
+    std::vector<int> sent;
 
     for (const auto slot : changed)
     {
         if (sendPresetToHardware (slot))
-            hardwareBank->slots.clearModified (slot);
+            sent.push_back (slot);
         else
             notSent.add (HardwareBankSlots::slotFileName (slot));
     }
+
+    // Cleared once they are all out (one write of the marks file).
+    hardwareBank->slots.clearModified (sent);
 
     if (notSent.isEmpty())
         hardwareBank->slots.setInSync (true);

@@ -9,6 +9,7 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/PresetFile.h"
 
+#include <functional>
 #include <unordered_set>
 
 namespace
@@ -526,15 +527,22 @@ void PresetsDisplay::enterEditing (ValueCustomComponent* cell)
 
 void PresetsDisplay::exitEditing()
 {
-    // Only rows on screen have cells.
-    const auto visible = table.getViewport()->getViewArea();
-    const int rowHeight = juce::jmax (1, table.getRowHeight());
-    const int first = juce::jmax (0, visible.getY() / rowHeight - 1);
-    const int count = visible.getHeight() / rowHeight + 3;
+    // Every cell the list keeps: besides the rows on screen it keeps a few
+    // just off it, where a row scrolled away while its name was typed still
+    // has the editor open.
+    std::function<void (juce::Component&)> stopIn = [&stopIn] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* cell = dynamic_cast<ValueCustomComponent*> (child))
+                cell->stopEditing();
+            else
+                stopIn (*child);
+        }
+    };
 
-    for (int row = first; row < juce::jmin (rows.getNumRows(), first + count); ++row)
-        if (auto* cell = dynamic_cast<ValueCustomComponent*> (table.getCellComponent (nameColumn, row)))
-            cell->stopEditing();
+    if (auto* rowsHolder = table.getViewport()->getViewedComponent())
+        stopIn (*rowsHolder);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 // and what the preset table and the folder tree do through the page.
 
 #include "tests/LibrarianFixture.h"
+#include "tests/ScopedRefusedRename.h"
 #include "tests/ScriptedLibraryDialogs.h"
 
 #include "librarian/DragDescription.h"
@@ -256,6 +257,37 @@ TEST_F (LibraryOnPage, ASaveThatCannotWriteNamesTheFileAndTheSystemsReason)
         EXPECT_TRUE (alert.message.contains (preset.getFullPathName().quoted())) << alert.message;
         EXPECT_TRUE (alert.message.contains (c.reason)) << alert.message;
         EXPECT_EQ (contentOf (preset), before);
+    }
+}
+
+TEST_F (LibraryOnPage, ASaveToASlotThatCannotBeWrittenSendsNothingAndLeavesTheSlotsMarkAsItWas)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+
+    for (const bool markedBefore : { false, true })
+    {
+        SCOPED_TRACE (markedBefore ? "marked before" : "not marked before");
+        playSlot (6);
+        if (markedBefore)
+            bank->slots.setModified (6);
+        changeTheSound (markedBefore ? 0.25f : 0.75f);
+        const auto before = contentOf (slotFile (6));
+        const auto alertsBefore = alerts.getAlerts().size();
+
+        {
+            const ScopedFailingRename diskFull (slotFile (6));
+            editor->buttonClicked (&saveButton());
+            ASSERT_GT (diskFull.getFailures(), 0);
+        }
+
+        EXPECT_EQ (alerts.getAlerts().size(), alertsBefore + 1) << "the failed write is told";
+        EXPECT_EQ (contentOf (slotFile (6)), before);
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 06"), 0);
+        EXPECT_EQ (bank->slots.isModified (6), markedBefore);
+        EXPECT_EQ (HardwareBankSlots (bank->bankFolder).isModified (6), markedBefore) << "as the next start finds it";
+        bank->slots.clearAllModified();
     }
 }
 
