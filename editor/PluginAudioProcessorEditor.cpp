@@ -10,6 +10,7 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/SystemFontScan.h"
 #include "librarian/CategoryFile.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/LibraryDialogs.h"
@@ -227,7 +228,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     currentPage = 0;
 
     // The hint is laid out in a system font, whose lookup makes JUCE read
-    // every font folder: it comes just after the first frame, not before it.
+    // every font folder: it comes once they have been read, after the first frame.
     firstStartHintPending = processor.getOpenOutputName().isEmpty();
 
     processor.setOpenEditor (this);
@@ -312,7 +313,7 @@ void PluginAudioProcessorEditor::paint (juce::Graphics& g)
 void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
 {
     // Called for every paint, whichever page covers the window.
-    if (! std::exchange (firstStartHintPending, false))
+    if (std::exchange (firstFrameDrawn, true))
         return;
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
@@ -320,9 +321,25 @@ void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
         if (safe == nullptr)
             return;
 
+        // The frame goes to the window system before anything else starts.
         StrandedWindowEvents::flushDrawing();
-        safe->showFirstStartHint();
+        safe->startWhatTheFirstFrameDidNotNeed();
     });
+}
+
+void PluginAudioProcessorEditor::startWhatTheFirstFrameDidNotNeed()
+{
+    firstFrameShown = true;
+
+    // The system's fonts are read on a thread of their own, where no
+    // keystroke or value box waits for them; the hint is laid out in one.
+    SystemFontScan::start();
+    if (std::exchange (firstStartHintPending, false))
+        SystemFontScan::whenDone ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->showFirstStartHint();
+        });
 }
 
 void PluginAudioProcessorEditor::showFirstStartHint()
@@ -829,8 +846,10 @@ void PluginAudioProcessorEditor::updatePopValue (juce::Component* componentUnder
         }
     }
 
+    // Its text is in a system font: until the font folders have been read
+    // on their thread, looking one up here would read them on this one.
     const int index = knob != nullptr ? getBoundParameter (knob) : -1;
-    if (index < 0)
+    if (index < 0 || ! SystemFontScan::isDone())
     {
         popValue->setVisible (false);
         return;

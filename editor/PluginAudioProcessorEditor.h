@@ -11,6 +11,7 @@
 #include "model/EditorHooks.h"
 #include "model/SysexReader.h"
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -70,6 +71,10 @@ public:
 
     /** The poll: shows the model's values on the current sound page. */
     void updateParametersFromFilter();
+
+    /** Whether the editor's first frame has been drawn and handed to the
+        window system: what it did not need has been started since. */
+    bool hasShownFirstFrame() const noexcept            { return firstFrameShown.load(); }
 
     /** Refills the category and preset selectors when the library changed
         (the selector folder is listed on a thread of its own; the selectors
@@ -207,6 +212,12 @@ private:
     juce::Component::SafePointer<juce::BubbleMessageComponent> firstStartHint;
     bool firstStartHintPending = false;
     void showFirstStartHint();
+
+    /** The first paint has happened (message thread), and its frame has
+        been handed to the window system (read by the MIDI thread too). */
+    bool firstFrameDrawn = false;
+    std::atomic<bool> firstFrameShown { false };
+    void startWhatTheFirstFrameDidNotNeed();
 
     /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
     std::unique_ptr<InstancePipeProbe> instancePipeProbe;

@@ -4,6 +4,7 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/SystemFontScan.h"
 #include "librarian/PanelLibrarian.h"
 
 #include <functional>
@@ -259,6 +260,12 @@ namespace
             model->editorBeingDeleted (editor.get());
             editor.reset();
         }
+
+        /** Runs the message loop until a message posted now has come through. */
+        static void deliverPendingMessages()
+        {
+            EditorWithInstrument::deliverPendingMessages();
+        }
     };
 }
 
@@ -291,12 +298,11 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
 {
     auto withoutOutput = openEditor();
 
-    // It follows the first frame.
+    // It follows the first frame, once the system font it needs is found.
     EXPECT_EQ (findHint (*withoutOutput), nullptr);
     withoutOutput->createComponentSnapshot (withoutOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitFor ([&] { return findHint (*withoutOutput) != nullptr; }, 20000));
     auto* hint = findHint (*withoutOutput);
-    ASSERT_NE (hint, nullptr);
     EXPECT_TRUE (hint->isVisible());
     EXPECT_TRUE (hint->isAlwaysOnTop());
     close (withoutOutput);
@@ -304,7 +310,8 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     ASSERT_TRUE (model->openMidiOut ("Out", false));
     auto withOutput = openEditor();
     withOutput->createComponentSnapshot (withOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitFor ([&] { return withOutput->hasShownFirstFrame() && SystemFontScan::isDone(); }, 20000));
+    deliverPendingMessages();
     EXPECT_EQ (findHint (*withOutput), nullptr);
     close (withOutput);
 }
