@@ -263,19 +263,26 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
         label->setInterceptsMouseClicks (false, false);
     }
 
+    // The lamps show the traffic from the first frame on: what passed while
+    // the window was built would light them in a frame drawn after it ended.
     processor.outgoingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (true))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (true) : nullptr)
             led->triggerLed();
     };
     processor.incomingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (false))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (false) : nullptr)
             led->triggerLed();
     };
 
     categoryBeingChosen = false;
     showSorvanta_k->triggerClick();
+
+    // The first frame shows the sound the model holds, not the controls'
+    // defaults: the poll's first run comes a frame or more after it.
+    showModelValues();
+    showCurrentPresetInSelectors();
 }
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
@@ -755,6 +762,16 @@ void PluginAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void PluginAudioProcessorEditor::updateParametersFromFilter()
 {
+    if (getCurrentSoundPage() == nullptr)
+        return;
+
+    showModelValues();
+    updateCategoryAndPresetSelectors();
+    updatePopValue (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+void PluginAudioProcessorEditor::showModelValues()
+{
     auto* page = getCurrentSoundPage();
     if (page == nullptr)
         return;
@@ -804,9 +821,6 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
         for (auto* knob : { mainPage->filterDecayReleaseKnob.get(), mainPage->volumeDecayReleaseKnob.get() })
             knob->setValue (mainPage->getRoutingTarget (knob)->getValue(), juce::dontSendNotification);
     }
-
-    updateCategoryAndPresetSelectors();
-    updatePopValue (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
 }
 
 const std::vector<PluginAudioProcessorEditor::PolledControl>& PluginAudioProcessorEditor::getPolledControls (juce::Component& page)

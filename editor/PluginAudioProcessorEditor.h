@@ -131,6 +131,10 @@ private:
     void endGesture (int index);
     float getModelValue (int index) const;
 
+    /** The poll's part for the controls: the model's values on the current
+        sound page's knobs, switches and boxes. */
+    void showModelValues();
+
     /** A sound page's controls the poll sets, with their parameters (-1 for
         a slider without one: the poll still sets its drag style). */
     struct PolledControl

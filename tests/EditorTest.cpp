@@ -6,6 +6,7 @@
 #include "editor/PanelUnderTheWood.h"
 #include "editor/SystemFontScan.h"
 #include "librarian/PanelLibrarian.h"
+#include "tests/LibraryTestSupport.h"
 
 #include <functional>
 #include <thread>
@@ -267,6 +268,21 @@ namespace
             EditorWithInstrument::deliverPendingMessages();
         }
     };
+
+    /** How many pixels differ between two pictures of the same size. */
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                    ++count;
+        return count;
+    }
 }
 
 TEST_F (EditorOnFakePorts, APluginEditorAsksForTheSoundUnlessTheHostRestoredOne)
@@ -316,11 +332,61 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     close (withOutput);
 }
 
+TEST_F (EditorOnFakePorts, TheFirstFrameShowsTheCurrentSound)
+{
+    ASSERT_TRUE (model->openMidiOut ("Out", false));
+    ASSERT_TRUE (model->openMidiIn ("In", false));
+
+    // A sound unlike the controls' defaults, with its own name and category.
+    SysexReader sound;
+    sound.fillPresetFromMemory (presetBytes ("Lead 042", 3, 7));
+    model->loadPreset (sound, false);
+
+    // Traffic while the window is built: the editor asks for the sound, the
+    // instrument answers with a note. What was posted meanwhile (the main
+    // page button's click, the lamps' signals) arrives before a window's
+    // first paint.
+    auto editor = openEditor();
+    midi.provider->playIntoInputs (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    deliverPendingMessages();
+    const auto firstFrame = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // What was sent and received before the first frame lights no lamp.
+    EXPECT_FALSE (editor->getMainPage()->midiOutLed->isLit());
+    EXPECT_FALSE (editor->getMainPage()->midiInLed->isLit());
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
+
+    // The first frame shows what the polls show afterwards: the sound's
+    // knobs, switches and boxes, and its name and category in the top bar.
+    editor->timerCallback (1);
+    ASSERT_TRUE (waitFor ([&] { return ! editor->isListingSelectorFolder(); }));
+    editor->timerCallback (1);
+    const auto polled = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (differingPixels (firstFrame, polled), 0) << "the first frame was not the polled one";
+
+    auto* presetShown = findChild<juce::ComboBox> (*editor, "presetSelector_k");
+    ASSERT_NE (presetShown, nullptr);
+    EXPECT_EQ (presetShown->getText(), juce::String ("Lead 042"));
+    const auto& knob = *editor->getMainPage()->FilterCutoffFreq;
+    const int cutoff = model->parameters.getParameterIDFromName ("FilterCutoffFreq");
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    EXPECT_EQ (knob.getValue(), model->parameters.convertFrom01 (cutoff, model->getParameter (cutoff)));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    EXPECT_NE (knob.getValue(), knob.getMinimum());
+
+    // Traffic after the first frame lights the lamps.
+    midi.provider->playIntoInputs (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    EXPECT_TRUE (waitFor ([&] { return editor->getMainPage()->midiInLed->isLit(); }, 5000));
+    close (editor);
+}
+
 TEST_F (EditorOnFakePorts, TheEditorRegistersWithTheModelForItsLife)
 {
     auto editor = openEditor();
     const bool inputOpened = model->openMidiIn ("In", false);
     ASSERT_TRUE (inputOpened);
+    editor->createComponentSnapshot ({ 1, 1 });
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
 
     // The incoming lamp of the current page follows the model's signal.
     midi.provider->playIntoInputs (juce::MidiMessage::controllerEvent (1, 19, 5));
