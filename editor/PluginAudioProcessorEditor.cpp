@@ -120,7 +120,8 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     addAndMakeVisible (*mainPage);
     preferencesPage = std::make_unique<PanelPreferences> (&processor);
     addAndMakeVisible (*preferencesPage);
-    librarianPage = std::make_unique<PanelLibrarian> (&processor);
+    // The library is listed after the first frame, which does not show it.
+    librarianPage = std::make_unique<PanelLibrarian> (&processor, PanelLibrarian::Listing::afterStart);
     addAndMakeVisible (*librarianPage);
 
     popValue = std::make_unique<juce::Label> ("popValue", juce::String());
@@ -347,6 +348,8 @@ void PluginAudioProcessorEditor::startWhatTheFirstFrameDidNotNeed()
             if (safe != nullptr)
                 safe->showFirstStartHint();
         });
+
+    librarianPage->startListing();
 }
 
 void PluginAudioProcessorEditor::showFirstStartHint()

@@ -6,6 +6,8 @@
 #include "editor/PanelUnderTheWood.h"
 #include "editor/SystemFontScan.h"
 #include "librarian/PanelLibrarian.h"
+#include "librarian/Presetsbrowser.h"
+#include "librarian/PresetsDisplay.h"
 #include "tests/LibraryTestSupport.h"
 
 #include <functional>
@@ -377,6 +379,33 @@ TEST_F (EditorOnFakePorts, TheFirstFrameShowsTheCurrentSound)
     // Traffic after the first frame lights the lamps.
     midi.provider->playIntoInputs (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
     EXPECT_TRUE (waitFor ([&] { return editor->getMainPage()->midiInLed->isLit(); }, 5000));
+    close (editor);
+}
+
+TEST_F (EditorOnFakePorts, TheLibraryIsListedAfterTheFirstFrame)
+{
+    constexpr int presets = 12;
+    for (int i = 0; i < presets; ++i)
+        writePreset (model->libraryFolder.getChildFile ("Pad " + juce::String (i) + ".syx"), "Pad " + juce::String (i), 1, i);
+    model->properties->setValue ("PresetSelectorFolder", model->libraryFolder.getFullPathName());
+
+    auto editor = openEditor();
+    auto& page = *editor->getLibrarianPage();
+
+    // Built, and polled, but not drawn yet: nothing of the library is read.
+    editor->timerCallback (1);
+    EXPECT_FALSE (page.presetsDisplay->isListing()) << "the preset table was listed before the first frame";
+    EXPECT_FALSE (page.presetsBrowser->hasStartedListing()) << "the folder tree was listed before the first frame";
+    EXPECT_FALSE (editor->isListingSelectorFolder()) << "the selectors were listed before the first frame";
+    EXPECT_EQ (page.presetsDisplay->getNumRows(), 0);
+
+    // After the first frame the table, the tree and the selectors list it.
+    editor->createComponentSnapshot ({ 1, 1 });
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
+    EXPECT_TRUE (page.presetsBrowser->hasStartedListing());
+    EXPECT_TRUE (waitFor ([&] { return page.presetsDisplay->getNumRows() == presets; }, 20000));
+    editor->timerCallback (1);
+    EXPECT_TRUE (waitFor ([&] { return (int) editor->getSelectorLists().getEntries().size() == presets; }, 20000));
     close (editor);
 }
 
