@@ -329,8 +329,8 @@ void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
         if (safe == nullptr)
             return;
 
-        // The frame goes to the window system before anything else starts.
-        StrandedWindowEvents::flushDrawing();
+        // The frame is on the screen before anything else starts.
+        StrandedWindowEvents::waitUntilDrawn (*safe);
         safe->startWhatTheFirstFrameDidNotNeed();
     });
 }
