@@ -10,6 +10,7 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/SystemFontScan.h"
 #include "librarian/CategoryFile.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/LibraryDialogs.h"
@@ -119,7 +120,8 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     addAndMakeVisible (*mainPage);
     preferencesPage = std::make_unique<PanelPreferences> (&processor);
     addAndMakeVisible (*preferencesPage);
-    librarianPage = std::make_unique<PanelLibrarian> (&processor);
+    // The library is listed after the first frame, which does not show it.
+    librarianPage = std::make_unique<PanelLibrarian> (&processor, PanelLibrarian::Listing::afterStart);
     addAndMakeVisible (*librarianPage);
 
     popValue = std::make_unique<juce::Label> ("popValue", juce::String());
@@ -230,7 +232,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     currentPage = 0;
 
     // The hint is laid out in a system font, whose lookup makes JUCE read
-    // every font folder: it comes just after the first frame, not before it.
+    // every font folder: it comes once they have been read, after the first frame.
     firstStartHintPending = processor.getOpenOutputName().isEmpty();
 
     processor.setOpenEditor (this);
@@ -265,19 +267,26 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
         label->setInterceptsMouseClicks (false, false);
     }
 
+    // The lamps show the traffic from the first frame on: what passed while
+    // the window was built would light them in a frame drawn after it ended.
     processor.outgoingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (true))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (true) : nullptr)
             led->triggerLed();
     };
     processor.incomingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (false))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (false) : nullptr)
             led->triggerLed();
     };
 
     categoryBeingChosen = false;
     showSorvanta_k->triggerClick();
+
+    // The first frame shows the sound the model holds, not the controls'
+    // defaults: the poll's first run comes a frame or more after it.
+    showModelValues();
+    showCurrentPresetInSelectors();
 }
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
@@ -315,7 +324,7 @@ void PluginAudioProcessorEditor::paint (juce::Graphics& g)
 void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
 {
     // Called for every paint, whichever page covers the window.
-    if (! std::exchange (firstStartHintPending, false))
+    if (std::exchange (firstFrameDrawn, true))
         return;
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
@@ -323,9 +332,27 @@ void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
         if (safe == nullptr)
             return;
 
-        StrandedWindowEvents::flushDrawing();
-        safe->showFirstStartHint();
+        // The frame is on the screen before anything else starts.
+        StrandedWindowEvents::waitUntilDrawn (*safe);
+        safe->startWhatTheFirstFrameDidNotNeed();
     });
+}
+
+void PluginAudioProcessorEditor::startWhatTheFirstFrameDidNotNeed()
+{
+    firstFrameShown = true;
+
+    // The system's fonts are read on a thread of their own, where no
+    // keystroke or value box waits for them; the hint is laid out in one.
+    SystemFontScan::start();
+    if (std::exchange (firstStartHintPending, false))
+        SystemFontScan::whenDone ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->showFirstStartHint();
+        });
+
+    librarianPage->startListing();
 }
 
 void PluginAudioProcessorEditor::showFirstStartHint()
@@ -747,6 +774,16 @@ void PluginAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void PluginAudioProcessorEditor::updateParametersFromFilter()
 {
+    if (getCurrentSoundPage() == nullptr)
+        return;
+
+    showModelValues();
+    updateCategoryAndPresetSelectors();
+    updatePopValue (getComponentUnderPointer());
+}
+
+void PluginAudioProcessorEditor::showModelValues()
+{
     auto* page = getCurrentSoundPage();
     if (page == nullptr)
         return;
@@ -796,9 +833,6 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
         for (auto* knob : { mainPage->filterDecayReleaseKnob.get(), mainPage->volumeDecayReleaseKnob.get() })
             knob->setValue (mainPage->getRoutingTarget (knob)->getValue(), juce::dontSendNotification);
     }
-
-    updateCategoryAndPresetSelectors();
-    updatePopValue (getComponentUnderPointer());
 }
 
 juce::Component* PluginAudioProcessorEditor::getComponentUnderPointer()
@@ -856,8 +890,10 @@ void PluginAudioProcessorEditor::updatePopValue (juce::Component* componentUnder
         }
     }
 
+    // Its text is in a system font: until the font folders have been read
+    // on their thread, looking one up here would read them on this one.
     const int index = knob != nullptr ? getBoundParameter (knob) : -1;
-    if (index < 0)
+    if (index < 0 || ! SystemFontScan::isDone())
     {
         popValue->setVisible (false);
         return;

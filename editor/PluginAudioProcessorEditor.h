@@ -11,6 +11,7 @@
 #include "model/EditorHooks.h"
 #include "model/SysexReader.h"
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     /** The poll: shows the model's values on the current sound page. */
     void updateParametersFromFilter();
 
+    /** Whether the editor's first frame has been drawn and handed to the
+        window system: what it did not need has been started since. */
+    bool hasShownFirstFrame() const noexcept            { return firstFrameShown.load(); }
+
     /** Refills the category and preset selectors when the library changed
         (the selector folder is listed on a thread of its own; the selectors
         keep what they show until the listing is in), and shows the current
@@ -132,6 +137,10 @@ private:
     void beginGesture (int index);
     void endGesture (int index);
     float getModelValue (int index) const;
+
+    /** The poll's part for the controls: the model's values on the current
+        sound page's knobs, switches and boxes. */
+    void showModelValues();
 
     /** A sound page's controls the poll sets, with their parameters (-1 for
         a slider without one: the poll still sets its drag style). */
@@ -217,6 +226,12 @@ private:
     juce::Component::SafePointer<juce::BubbleMessageComponent> firstStartHint;
     bool firstStartHintPending = false;
     void showFirstStartHint();
+
+    /** The first paint has happened (message thread), and its frame has
+        been handed to the window system (read by the MIDI thread too). */
+    bool firstFrameDrawn = false;
+    std::atomic<bool> firstFrameShown { false };
+    void startWhatTheFirstFrameDidNotNeed();
 
     /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
     std::unique_ptr<InstancePipeProbe> instancePipeProbe;

@@ -66,7 +66,8 @@ void PluginAudioProcessorEditor::updateCategoryAndPresetSelectors()
 {
     auto& page = *librarianPage;
 
-    if (page.selectorsNeedRebuild.load())
+    // The selector folder is listed after the first frame, with the library.
+    if (page.selectorsNeedRebuild.load() && firstFrameShown.load())
     {
         const auto path = processor.properties->getValue ("PresetSelectorFolder");
         const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();

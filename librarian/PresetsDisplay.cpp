@@ -83,6 +83,10 @@ void PresetsDisplay::list (const juce::File& folder, bool rowsFiltered)
 {
     currentFolder = folder;
 
+    // Until the page lets it begin, the folder is only noted.
+    if (librarian != nullptr && librarian->isListingHeld())
+        return;
+
     // Rows just filtered by this search text are checked against the new
     // listing on the listing thread: when the folder still holds the same
     // presets, the message thread has nothing left to do.

@@ -393,6 +393,7 @@ TEST (MalformedNames, TheProgramStartsOnALibraryAndBankHoldingSuchNamesAndListsT
     auto content = std::make_unique<MainComponent> (true);
     auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (content->getEditor());
     ASSERT_NE (editor, nullptr);
+    content->createComponentSnapshot ({ 1, 1 });   // its window's first frame: the library is listed after it
     auto& page = *editor->getLibrarianPage();
     auto& tree = *page.presetsBrowser->tree;
     auto& table = *page.presetsDisplay;
