@@ -7,7 +7,7 @@
 #
 # Targets: PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer
 # HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer SlotSwapJournalFuzzer
-# FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
+# BankMarksFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
 # at the same time, one core each (default 4). The corpus of each target grows
 # in build-fuzz/corpus/<target> from run to run; whatever a target finds
 # (crash-*, leak-*, timeout-*, oom-*) lands in build-fuzz/runs/<date and time
@@ -21,7 +21,7 @@ bash scripts/install-deps.sh fuzz
 seconds="${1:-600}"
 shift || true
 all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer
-     SlotSwapJournalFuzzer FileNameFuzzer)
+     SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs="${SORVANTA_FUZZ_JOBS:-4}"
@@ -58,6 +58,7 @@ seed_folder() {
     CategoryFileFuzzer)  echo category-file ;;
     SettingsFileFuzzer)  echo settings-file ;;
     SlotSwapJournalFuzzer) echo slot-swap-journal ;;
+    BankMarksFuzzer)     echo bank-marks ;;
     FileNameFuzzer)      echo file-names ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac
