@@ -4,8 +4,9 @@
 // process of its own, so a crash or a hang is seen from outside: as the
 // standalone (its window's content), as a plug-in a host loads, and, for the
 // plug-ins' settings, as the port handler that reads them (its logic, not its
-// program: JUCE lets one such program run per machine). Each must start with
-// the defaults, keep the file aside and never write over it.
+// program: JUCE lets one such program run per machine). Each must start; a
+// file it cannot read it keeps aside, never writing over it, and uses the
+// defaults.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
     ::setenv ("HOME", home.toRawUTF8(), 1);
     const auto program = environmentValue (programVariable);
     const bool standalone = program == "standalone";
-    const bool hostileSettings = environmentValue (targetVariable) == "settings";
+    const bool unreadableSettings = environmentValue (targetVariable) == "unreadable settings";
 
     editor_test::ScopedPrivateInstancePipe pipe;
     AlertRecorder alerts;
@@ -107,13 +108,13 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
                                        && ! page.presetsDisplay->isListing(); }, 30000));
     editor_test::runLoop (100);
 
-    // Every hostile settings file holds another value for it.
+    // Every unreadable settings file holds another value for it.
     EXPECT_EQ (model->properties->getValue ("KnobBehavior"), "Vertical");
 
     int settingsAlerts = 0;
     for (const auto& alert : alerts.getAlerts())
         settingsAlerts += alert.title == "Could not read the settings" ? 1 : 0;
-    EXPECT_EQ (settingsAlerts, hostileSettings ? 1 : 0);
+    EXPECT_EQ (settingsAlerts, unreadableSettings ? 1 : 0);
 
     if (pluginEditor != nullptr)
     {
@@ -225,7 +226,20 @@ namespace
     };
 
     enum class Program { standalone, plugin, portHandler };
-    enum class Target { settings, categories };
+    /** What the file is, and whether the program can read it (then it must
+        read it, without hanging) or must keep it aside. */
+    enum class Target { unreadableSettings, readableSettings, categories };
+
+    const char* nameOf (Target target)
+    {
+        switch (target)
+        {
+            case Target::unreadableSettings:  return "unreadable settings";
+            case Target::readableSettings:    return "readable settings";
+            case Target::categories:          return "categories";
+        }
+        return "";
+    }
 
     const char* nameOf (Program program)
     {
@@ -251,7 +265,8 @@ namespace
         ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
     }
 
-    /** A settings document as the program writes it, with a value and a document type of the caller's. */
+    /** A settings document as the program writes it, with a value and a
+        document type of the caller's. */
     std::string settingsDocument (const std::string& documentType, const std::string& knobBehavior)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + documentType
@@ -268,36 +283,56 @@ namespace
     }
 
     const HostileFile hostileFiles[] = {
-        { "an entity that names itself", Target::settings, [] (const juce::File& file)
+        { "an entity that names itself", Target::unreadableSettings, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES [<!ENTITY x \"a&x;\">]>", "&x;"));
           } },
-        { "a document type that names /dev/zero", Target::settings, [] (const juce::File& file)
+        { "entities that expand a billion times", Target::unreadableSettings, [] (const juce::File& file)
+          {
+              std::string entities = "<!ENTITY e0 \"lol\">";
+              for (int i = 1; i <= 9; ++i)
+                  entities += "<!ENTITY e" + std::to_string (i) + " \"" + nested ("&e" + std::to_string (i - 1) + ";", 10) + "\">";
+              writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES [" + entities + "]>", "&e9;"));
+          } },
+        { "a document type that names /dev/zero", Target::unreadableSettings, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">", "&x;"));
           } },
-        { "a document type that names a pipe", Target::settings, [] (const juce::File& file)
+        { "a document type that names a pipe", Target::unreadableSettings, [] (const juce::File& file)
           {
               const auto pipe = HostileFiles::makePipe (file.getSiblingFile ("entities"));
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES SYSTEM \"" + pipe.getFullPathName().toStdString() + "\">", "&x;"));
           } },
-        { "a pipe", Target::settings, [] (const juce::File& file)
+        { "a pipe", Target::unreadableSettings, [] (const juce::File& file)
           {
               HostileFiles::makePipe (file);
           } },
-        { "1 MB of nested elements", Target::settings, [] (const juce::File& file)
+        { "1 MB of nested elements", Target::unreadableSettings, [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 333000));
           } },
-        { "250 KB of nested elements", Target::settings, [] (const juce::File& file)
+        { "250 KB of nested elements", Target::unreadableSettings, [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 83000));
           } },
-        { "a settings document of 1 MB", Target::settings, [] (const juce::File& file)
+        { "a settings document of 1 MB", Target::unreadableSettings, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ({}, std::string (1024 * 1024, 'x')));
           } },
-        { "50,000 nested categories", Target::categories, [] (const juce::File& file)
+        { "a processing instruction before text", Target::readableSettings, [] (const juce::File& file)
+          {
+              writeText (file, "<PROPERTIES><?x?>y<VALUE name=\"Channel\" val=\"3\"/></PROPERTIES>");
+          } },
+        { "a byte that starts no UTF-8 character, before an end tag", Target::readableSettings, [] (const juce::File& file)
+          {
+              writeText (file, "<PROPERTIES><VALUE name=\"Channel\" val=\"3\"/>\xff</PROPERTIES>");
+          } },
+        { "50,000 nested categories in 350 KB", Target::categories, [] (const juce::File& file)
+          {
+              writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>" + nested ("<1>", 50000)
+                                   + nested ("</1>", 50000) + "</CATEGORY>\n");
+          } },
+        { "50,000 nested categories with names, left open", Target::categories, [] (const juce::File& file)
           {
               writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>" + nested ("<1 Name=\"Lead\">", 50000));
           } },
@@ -379,7 +414,7 @@ TEST (HostileXmlFiles, EachStartsWithTheDefaultsAndKeepsTheFileAside)
     std::vector<Start> runs;
     for (const auto& file : hostileFiles)
         for (auto program : { Program::standalone, Program::plugin, Program::portHandler })
-            if (file.target == Target::settings || program != Program::portHandler)
+            if (file.target != Target::categories || program != Program::portHandler)
                 runs.push_back ({ file, program });
 
     // Each program on a data folder of its own.
@@ -390,8 +425,8 @@ TEST (HostileXmlFiles, EachStartsWithTheDefaultsAndKeepsTheFileAside)
         run.data = run.home.getChildFile (".config/Zelk Music Inc./Sorvanta");
         ASSERT_TRUE (run.data.createDirectory());
 
-        run.hostile = run.file.target == Target::settings ? run.data.getChildFile (run.settingsName() + ".prefs")
-                                                          : run.data.getChildFile ("PresetCategories.xml");
+        run.hostile = run.file.target != Target::categories ? run.data.getChildFile (run.settingsName() + ".prefs")
+                                                            : run.data.getChildFile ("PresetCategories.xml");
         run.file.make (run.hostile);
         run.pipe = isPipe (run.hostile);
         if (! run.pipe)
@@ -402,14 +437,14 @@ TEST (HostileXmlFiles, EachStartsWithTheDefaultsAndKeepsTheFileAside)
         const char* program = run.program == Program::standalone ? "standalone"
                             : run.program == Program::plugin     ? "plugin"
                                                                  : "porthandler";
-        run.start = [output, home, self, program, settings = run.file.target == Target::settings]
+        run.start = [output, home, self, program, target = nameOf (run.file.target)]
         {
             return std::make_unique<FreshProcess> (juce::StringArray { self, "--gtest_also_run_disabled_tests",
                                                                        "--gtest_filter=HostileXmlFiles.DISABLED_StartsInAFreshProcess" },
                                                    std::vector<std::pair<std::string, std::string>> {
                                                        { homeVariable, home },
                                                        { programVariable, program },
-                                                       { targetVariable, settings ? "settings" : "categories" } },
+                                                       { targetVariable, target } },
                                                    output);
         };
     }
@@ -432,6 +467,20 @@ TEST (HostileXmlFiles, EachStartsWithTheDefaultsAndKeepsTheFileAside)
             // settings and never writes them), never changed.
             EXPECT_TRUE (holdsWhatWasMade (run, run.hostile));
             EXPECT_TRUE (run.data.findChildFiles (juce::File::findFiles, false, "* (unreadable *)*").isEmpty());
+            continue;
+        }
+
+        if (run.file.target == Target::readableSettings)
+        {
+            // Read, with its setting, and saved with the defaults added. Not
+            // read here unless the program ended well: the file is then still
+            // as made, and a reader that hung on it would hang this test too.
+            EXPECT_TRUE (run.data.findChildFiles (juce::File::findFiles, false, "* (unreadable *)*").isEmpty());
+            if (! process.endedCleanly())
+                continue;
+            juce::PropertiesFile settings (run.hostile, DataLocations::getSettingsOptions (run.settingsName()));
+            EXPECT_EQ (settings.getValue ("Channel"), "3");
+            EXPECT_EQ (settings.getValue ("KnobBehavior"), "Vertical");
             continue;
         }
 
