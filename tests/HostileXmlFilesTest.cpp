@@ -327,6 +327,11 @@ namespace
           {
               writeText (file, "<PROPERTIES><VALUE name=\"Channel\" val=\"3\"/>\xff</PROPERTIES>");
           } },
+        { "a value of XML with an element after text", Target::readableSettings, [] (const juce::File& file)
+          {
+              writeText (file, "<PROPERTIES><VALUE name=\"Channel\" val=\"3\"/>"
+                               "<VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>");
+          } },
         { "50,000 nested categories in 350 KB", Target::categories, [] (const juce::File& file)
           {
               writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>" + nested ("<1>", 50000)
