@@ -37,6 +37,7 @@ add_library(SorvantaCore STATIC
     model/PreferenceTable.cpp
     model/PresetFile.cpp
     model/RegularFileReader.cpp
+    model/SettingsFile.cpp
     model/SysexReader.cpp
     model/SystemMidiProvider.cpp
     model/ZelkInterprocessConnection.cpp

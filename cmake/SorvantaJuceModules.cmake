@@ -6,7 +6,9 @@
 #
 # The copy lies at the same place relative to every build folder, so ccache
 # (base_dir) finds the same compile lines from any worktree or build folder.
-# It is made again only when a patch or Debian's copy changes.
+# It is made again only when a patch or Debian's copy changes: configuring
+# depends on every patch's content, so a build after a patch was edited
+# configures again and makes a new copy.
 
 set(SORVANTA_DEBIAN_JUCE_MODULES "/usr/share/juce/modules")
 find_file(SORVANTA_DEBIAN_JUCE_CONFIG JUCEConfig.cmake
@@ -17,16 +19,22 @@ if(NOT SORVANTA_DEBIAN_JUCE_CONFIG OR NOT EXISTS "${SORVANTA_DEBIAN_JUCE_MODULES
 endif()
 
 find_program(SORVANTA_PATCH patch REQUIRED)
+# No fuzz: a hunk whose context is not exactly there fails the configure
+# rather than landing where a changed Debian copy happens to look alike.
+set(SORVANTA_PATCH_OPTIONS -p1 --forward --batch --no-backup-if-mismatch --fuzz=0)
 set(SORVANTA_JUCE_DIR "${CMAKE_BINARY_DIR}/juce")
 set(SORVANTA_JUCE_PATCH_DIR "${CMAKE_CURRENT_LIST_DIR}/juce-patches")
 
 function(sorvanta_copy_juce_modules)
+    # The glob sees patches added or removed; the property, a patch edited.
     file(GLOB patches CONFIGURE_DEPENDS "${SORVANTA_JUCE_PATCH_DIR}/*.patch")
     list(SORT patches)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
-    # What the copy is made from: the patches' text and Debian's files (names,
-    # sizes and times, which a package update changes).
-    set(origin "")
+    # What the copy is made from: the patches' text, how they are applied,
+    # and Debian's files (names, sizes and times, which a package update
+    # changes).
+    string(REPLACE ";" " " origin "patch ${SORVANTA_PATCH_OPTIONS}\n")
     foreach(patch IN LISTS patches)
         file(SHA256 "${patch}" hash)
         get_filename_component(name "${patch}" NAME)
@@ -65,7 +73,7 @@ function(sorvanta_copy_juce_modules)
         message(FATAL_ERROR "Could not copy ${SORVANTA_DEBIAN_JUCE_MODULES}")
     endif()
     foreach(patch IN LISTS patches)
-        execute_process(COMMAND "${SORVANTA_PATCH}" -p1 --forward --batch --no-backup-if-mismatch -i "${patch}"
+        execute_process(COMMAND "${SORVANTA_PATCH}" ${SORVANTA_PATCH_OPTIONS} -i "${patch}"
                         WORKING_DIRECTORY "${fresh}/modules"
                         RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
         if(failed)

@@ -35,6 +35,14 @@ namespace
 
     Bytes textBytes (const std::string& s)    { return Bytes (s.begin(), s.end()); }
 
+    std::string repeated (const std::string& s, int times)
+    {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += s;
+        return out;
+    }
+
     /** Three bytes per word: 40 plus the top four bits, then two 6-bit groups. */
     Bytes packed (const std::vector<std::uint16_t>& words)
     {
@@ -366,12 +374,57 @@ namespace
         w.add (Bytes { 0xFF, 0xFE, '<', 0, 'C', 0, 'A', 0, 'T', 0, '/', 0, '>', 0 });   // UTF-16
         w.add (textBytes ("<CATEGORY><1 Name=\"unended\""));
         w.add (textBytes ("<!DOCTYPE CATEGORY [<!ENTITY e \"&#60;a>\">]><CATEGORY><1 Name=\"&e;&#xE9;\"/>&e;<?pi?>x</CATEGORY>"));
+        w.add (textBytes ("<CATEGORY>" + repeated ("<1 Name=\"Lead\">", 50000)));   // nested deep
 
         writeDictionary (root / "category-file.dict", {
             textBytes ("<CATEGORY>"), textBytes ("</CATEGORY>"), textBytes (" Name=\""), textBytes ("<1 "), textBytes ("</1>"),
             textBytes ("/>"), textBytes ("&amp;"), textBytes ("&#"), textBytes ("<?xml version=\"1.0\"?>"),
             textBytes ("<!DOCTYPE"), textBytes ("<![CDATA["), textBytes ("<!ENTITY"), textBytes ("&#x"), textBytes ("<?"),
             textBytes ("?>"), textBytes ("<!--"), textBytes ("-->"), { 0xEF, 0xBB, 0xBF }, { 0xC0, 0x80 } });
+    }
+
+    void settingsFileSeeds (const fs::path& root)
+    {
+        auto w = folderFor (root, "settings-file");
+
+        // As JUCE writes it: one VALUE per setting, a value that is XML as an element.
+        const auto document = [] (const std::string& documentType, const std::string& values)
+        {
+            return textBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + documentType + "\n<PROPERTIES>\n" + values
+                              + "</PROPERTIES>\n");
+        };
+        const auto value = [] (const std::string& name, const std::string& val)
+        {
+            return "  <VALUE name=\"" + name + "\" val=\"" + val + "\"/>\n";
+        };
+
+        w.add (document ("", value ("KnobBehavior", "Vertical") + value ("MIDI_CH_IN", "3") + value ("TooltipsActive", "1")
+                             + value ("DefaultMidiOutput", "Sorvanta Simulator") + value ("PresetSelectorFolder", "/home/u/Hardware bank")
+                             + value ("Name", "&lt;Lead &amp; &quot;Pad&quot;&gt; &#xE9;&#233;")));
+        w.add (document ("", "  <VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"x\"/></DEVICESETUP></VALUE>\n"));
+        w.add (document ("<!DOCTYPE PROPERTIES [<!ENTITY x \"a&x;\">]>", value ("KnobBehavior", "&x;")));
+        w.add (document ("<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">", value ("KnobBehavior", "&x;")));
+        w.add (document ("<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                         "<!ENTITY % p \"x\"> %p;]>", value ("KnobBehavior", "&d;&d;&d;&d;&d;&d;&d;&d;")));
+        w.add (document ("<!DOCTYPE PROPERTIES [<!ENTITY e \"xx;&a;\">]>", value ("KnobBehavior", "&e;")));
+        w.add (textBytes ("<PROPERTIES><VALUE name=\"x\">&#x4"));   // a reference cut short by the end
+        w.add (textBytes ("<PROPERTIES><VALUE name=\"KnobBehavior\">" + repeated ("<a>", 50000)));   // nested deep
+
+        // JUCE's binary form: "PROP", a count, then zero-ended names and values.
+        Bytes binary = textBytes ("PROP") + Bytes { 2, 0, 0, 0 };
+        for (const char* s : { "KnobBehavior", "Vertical", "Name", "<a><b/></a>" })
+            binary = binary + textBytes (s) + Bytes { 0 };
+        w.add (binary);
+        w.add (textBytes ("PROP") + Bytes { 1, 0, 0, 0 } + textBytes ("x") + Bytes { 0 } + textBytes ("<a>&#x4") + Bytes { 0 });
+
+        writeDictionary (root / "settings-file.dict", {
+            textBytes ("<PROPERTIES>"), textBytes ("</PROPERTIES>"), textBytes ("<VALUE name=\""), textBytes ("\" val=\""),
+            textBytes ("\"/>"), textBytes ("</VALUE>"), textBytes ("<!DOCTYPE PROPERTIES ["), textBytes ("<!ENTITY "),
+            textBytes (" SYSTEM "), textBytes ("]>"), textBytes ("&x;"), textBytes ("%x;"), textBytes ("&#x"), textBytes ("&#"),
+            textBytes ("&amp;"), textBytes ("<![CDATA["), textBytes ("]]>"), textBytes ("<!--"), textBytes ("-->"),
+            textBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), textBytes ("<a>"), textBytes ("</a>"),
+            textBytes ("PROP"), textBytes ("CPRP"), { 0xEF, 0xBB, 0xBF } });
     }
 
     void slotSwapJournalSeeds (const fs::path& root)
@@ -456,6 +509,7 @@ int main (int argc, char** argv)
     pipeBlockSeeds (root);
     hostParameterSeeds (root);
     categoryFileSeeds (root);
+    settingsFileSeeds (root);
     slotSwapJournalSeeds (root);
     bankMarksSeeds (root);
     fileNameSeeds (root);

@@ -6,7 +6,7 @@
 #include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 #include "model/PreferenceTable.h"
-#include "model/Alerts.h"
+#include "model/SettingsFile.h"
 #include "editor/PluginAudioProcessorEditor.h"
 
 #include <BinaryData.h>
@@ -50,7 +50,7 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
 
     const juce::String applicationName = flavour == Flavour::standalone ? DataLocations::standaloneApplicationName
                                                                         : DataLocations::pluginApplicationName;
-    openSettingsFile (applicationName);
+    properties = SettingsFile::open (applicationName);
     properties->saveIfNeeded();
 
     const std::pair<const char*, juce::var> seeds[] = {
@@ -98,39 +98,6 @@ PluginAudioProcessor::PluginAudioProcessor (Flavour f)
 
     if (flavour == Flavour::standalone)
         requestPanelSound();
-}
-
-void PluginAudioProcessor::openSettingsFile (const juce::String& applicationName)
-{
-    const auto file = DataLocations::getSettingsFile (applicationName);
-    auto options = DataLocations::getSettingsOptions (applicationName);
-    properties = std::make_unique<juce::PropertiesFile> (file, options);
-
-    if (properties->isValidFile())
-        return;
-
-    // A file that cannot be read would be replaced by the defaults at the
-    // first save, and the user's ports and channel with it: keep it beside
-    // the new one, under a name that says when and why, and say so once.
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S");
-    const auto kept = file.getSiblingFile (file.getFileNameWithoutExtension() + " (unreadable " + stamp + ")"
-                                           + file.getFileExtension())
-                          .getNonexistentSibling (false);
-
-    if (file.moveFileTo (kept))
-    {
-        Alerts::show ("Could not read the settings",
-                      "The settings file \"" + file.getFullPathName() + "\" could not be read, so the default settings "
-                      "are used. The unreadable file was kept as \"" + kept.getFileName() + "\".");
-        return;
-    }
-
-    // It cannot be moved aside either: then it is not written over.
-    options.doNotSave = true;
-    properties = std::make_unique<juce::PropertiesFile> (file, options);
-    Alerts::show ("Could not read the settings",
-                  "The settings file \"" + file.getFullPathName() + "\" could not be read, so the default settings "
-                  "are used. It is left as it is, and settings changed now will not be saved.");
 }
 
 PluginAudioProcessor::~PluginAudioProcessor()

@@ -201,9 +201,6 @@ private:
     void reportPortFailure (const juce::String& text);
     void connectIfBankOutOfSync (bool connectAfterwards);
 
-    /** Opens the settings file; an unreadable one is kept aside first. */
-    void openSettingsFile (const juce::String& applicationName);
-
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void refreshEchoSetting();
 

@@ -3,6 +3,7 @@
 #include "model/InputChecks.h"
 #include "model/MidiDevices.h"
 #include "model/PipeLocation.h"
+#include "model/SettingsFile.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -98,9 +99,7 @@ MidiPortHandler::~MidiPortHandler()
 std::unique_ptr<juce::PropertiesFile> MidiPortHandler::openSettings()
 {
     // The plug-ins' settings file: read for the instrument's channel, never written.
-    const juce::String name (DataLocations::pluginApplicationName);
-    return std::make_unique<juce::PropertiesFile> (DataLocations::getSettingsFile (name),
-                                                   DataLocations::getSettingsOptions (name));
+    return SettingsFile::openToRead (DataLocations::pluginApplicationName);
 }
 
 //==============================================================================

@@ -6,7 +6,8 @@
 #   scripts/run-fuzz.sh [seconds per target] [target ...]
 #
 # Targets: PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer
-# HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
+# HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer SlotSwapJournalFuzzer
+# BankMarksFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
 # at the same time, one core each (default 4). The corpus of each target grows
 # in build-fuzz/corpus/<target> from run to run; whatever a target finds
 # (crash-*, leak-*, timeout-*, oom-*) lands in build-fuzz/runs/<date and time
@@ -19,7 +20,8 @@ bash scripts/install-deps.sh fuzz
 
 seconds="${1:-600}"
 shift || true
-all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer)
+all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer
+     SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs="${SORVANTA_FUZZ_JOBS:-4}"
@@ -54,6 +56,7 @@ seed_folder() {
     PipeBlockFuzzer)     echo pipe-blocks ;;
     HostParameterFuzzer) echo host-parameters ;;
     CategoryFileFuzzer)  echo category-file ;;
+    SettingsFileFuzzer)  echo settings-file ;;
     SlotSwapJournalFuzzer) echo slot-swap-journal ;;
     BankMarksFuzzer)     echo bank-marks ;;
     FileNameFuzzer)      echo file-names ;;
@@ -65,7 +68,10 @@ max_len() {
   case "$1" in
     MidiDispatchFuzzer)  echo 50000 ;;   # a bank dump is 46,625 bytes
     HostParameterFuzzer) echo 1024 ;;
-    CategoryFileFuzzer)  echo 4096 ;;
+    # Up to each reader's size limit: nesting tens of thousands deep takes
+    # a hundred kilobytes and more.
+    CategoryFileFuzzer)  echo 1048576 ;;
+    SettingsFileFuzzer)  echo 262144 ;;
     FileNameFuzzer)      echo 256 ;;
     *)                   echo 1024 ;;
   esac
