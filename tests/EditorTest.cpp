@@ -25,7 +25,7 @@ namespace
         void click (const char* name) const
         {
             topButton (name).triggerClick();
-            runLoop (20);
+            deliverPendingMessages();   // the click comes as a message
         }
 
         /** The page the user sees: the highest visible one. */
@@ -137,20 +137,26 @@ TEST_F (EditorWindow, PreferencesAndLibrarianButtonsRestackThePages)
 
 TEST_F (EditorWindow, OpeningThePreferencesAsksTheInstrumentForItsSettings)
 {
-    model->properties->setValue ("FirmwareVersion", "");
+    // The instrument now reports another firmware, and only its
+    // global-settings dump answers, so only that can refresh the page.
+    for (int i = 0; i < 3; ++i)
+        instrument.setGlobal (SimulatedSorvanta::firstFirmwareWord + i, (std::uint16_t) (2 + i));
+    instrument.setReplyFault (SimulatedSorvanta::Reply::cvMappingReply, { true });
+    auto* firmware = editor->getPreferencesPage()->firmwareLabel.get();
+    ASSERT_NE (firmware->getText(), "2.3.4");
     click ("openPrefs_k");
 
-    // The global-settings dump is taken in; its reply restarts the refresh.
-    ASSERT_TRUE (waitFor ([&] { return model->properties->getValue ("FirmwareVersion") == "1.0.2"; }));
-    ASSERT_TRUE (instrument.waitUntilIdle());
+    // The global-settings dump is taken in; its reply restarts the refresh,
+    // which shows it on the page and stops.
+    ASSERT_TRUE (waitFor ([&] { return model->properties->getValue ("FirmwareVersion") == "2.3.4"; }));
+    EXPECT_TRUE (waitFor ([&] { return firmware->getText() == "2.3.4"; })) << "the page shows " << firmware->getText();
+    EXPECT_TRUE (waitFor ([&] { return ! editor->isTimerRunning (2); })) << "the refresh keeps running";
 
+    ASSERT_TRUE (instrument.waitUntilIdle());
     int requests = 0;
     for (const auto& m : instrument.getReceivedMessages())
         requests += m.isSysEx() ? 1 : 0;
     EXPECT_EQ (requests, 2);
-    EXPECT_TRUE (editor->isTimerRunning (2) || waitFor ([&] { return ! editor->isTimerRunning (2); }, 200));
-    runLoop (40);
-    EXPECT_FALSE (editor->isTimerRunning (2));
 }
 
 TEST_F (EditorWindow, ThePreferencesRefreshMayBeStartedFromAnotherThread)
@@ -294,9 +300,8 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     // It follows the first frame.
     EXPECT_EQ (findHint (*withoutOutput), nullptr);
     withoutOutput->createComponentSnapshot (withoutOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitFor ([&] { return findHint (*withoutOutput) != nullptr; }));
     auto* hint = findHint (*withoutOutput);
-    ASSERT_NE (hint, nullptr);
     EXPECT_TRUE (hint->isVisible());
     EXPECT_TRUE (hint->isAlwaysOnTop());
     close (withoutOutput);
@@ -304,7 +309,7 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     ASSERT_TRUE (model->openMidiOut ("Out", false));
     auto withOutput = openEditor();
     withOutput->createComponentSnapshot (withOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPendingMessages());
     EXPECT_EQ (findHint (*withOutput), nullptr);
     close (withOutput);
 }
