@@ -54,7 +54,7 @@ TEST_F (Standalone, TheSimulatorOptionStandsInOnlyWhereNoPortIsSaved)
 
         // The hint follows the window's first frame.
         content->getEditor()->createComponentSnapshot (content->getEditor()->getLocalBounds());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (deliverPendingMessages());
         EXPECT_EQ (showsFirstStartHint (*content->getEditor()), juce::String (c.expectedOutput).isEmpty()) << c.label;
         if (c.savedPort[0] != 0)
             EXPECT_EQ (model.properties->getValue ("DefaultMidiInput"), c.savedPort) << c.label;
