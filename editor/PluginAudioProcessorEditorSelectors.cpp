@@ -366,9 +366,12 @@ void PluginAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
         {
+            // Below the name, as the tables' menus open below their cells: one
+            // under the pointer takes the release of this click for a choice
+            // when the program handles it late (on a busy machine).
             juce::PopupMenu menu;
             menu.addItem (1, "Rename");
-            LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(),
+            LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options().withTargetComponent (presetSelectorLabel_l.get()),
                                             [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (int choice)
             {
                 if (safe != nullptr && choice == 1)

@@ -105,7 +105,7 @@ void Presetsbrowser::fileClicked (const juce::File& folder, const juce::MouseEve
 {
     if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
     {
-        showMenu (folder);
+        showMenu (folder, e.source.getScreenPosition().roundToInt());   // the event's own position is the row's, not the screen's
     }
     else if (e.mods.isCommandDown())
     {
@@ -114,7 +114,7 @@ void Presetsbrowser::fileClicked (const juce::File& folder, const juce::MouseEve
     }
 }
 
-void Presetsbrowser::showMenu (const juce::File& folder)
+void Presetsbrowser::showMenu (const juce::File& folder, juce::Point<int> clickedAt)
 {
     juce::PopupMenu menu;
     menu.addItem (1, "New folder");
@@ -122,7 +122,11 @@ void Presetsbrowser::showMenu (const juce::File& folder)
     menu.addItem (3, "Reveal in finder");
     menu.addItem (4, "Delete");
 
-    LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(), [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
+    // Just beside the click, not under it: a menu under the pointer takes the
+    // release of the click that opened it for a choice when that release is
+    // handled late (on a busy machine), and its first item runs.
+    const auto beside = juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (clickedAt.x, clickedAt.y - 4, 1, 9));
+    LibraryDialogs::chooseFromMenu (menu, beside, [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
     {
         if (safe == nullptr)
             return;

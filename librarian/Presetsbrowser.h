@@ -63,7 +63,7 @@ public:
 
 private:
     void timerCallback() override;
-    void showMenu (const juce::File& folder);
+    void showMenu (const juce::File& folder, juce::Point<int> clickedAt);
     void reloadPresetTable();
     void listInPresetTable (const juce::File& folder);
 

@@ -158,6 +158,9 @@ namespace
             hand->click (screenPosition, 3);
             ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
                 << "no menu opened";
+            // Under the pointer, the release of the click that opened it would
+            // choose an item whenever the program handles it late.
+            EXPECT_FALSE (hand->screenBoundsOf (*menuWindow()).contains (screenPosition)) << "the menu opened under the pointer";
             RealInput::settle (200);
             auto* item = menuWindow()->getChildComponent (index);
             ASSERT_NE (item, nullptr);
@@ -232,12 +235,36 @@ namespace
             return stale;
         }
 
-        /** Whether the screen shows what the editor paints in this area within
-            `ms`; a caret or a blinking light may differ, a window may not. */
-        bool screenCatchesUp (juce::Rectangle<int> area, int ms, int& stale) const
+        /** Whether the screen comes to show what the editor paints in this
+            area; a caret or a blinking light may differ, a window may not.
+            A busy machine may take long to get there, a missed repaint never
+            does. So the time counts in rounds in which the program takes
+            every message and every timer due (its repaints among them) and
+            the server answers a look at the screen (after what it was sent
+            before), with no other window left over the area (a closed one
+            the server or the window manager has not yet taken away). Fails
+            once the area still differs after a few such rounds and at least
+            `ms`. */
+        ::testing::AssertionResult screenCatchesUp (juce::Rectangle<int> area, int ms, int& stale) const
         {
-            const int allowed = 300;
-            return waitFor ([&] { stale = stalePixels (area); return stale <= allowed; }, ms);
+            const int allowed = 300, roundsNeeded = 5;
+            const auto started = juce::Time::getMillisecondCounter();
+            int rounds = 0;
+            for (;;)
+            {
+                const bool covered = hand->isCoveredAbove (*editor, area + hand->screenBoundsOf (*editor).getPosition());
+                stale = stalePixels (area);
+                if (stale <= allowed)
+                    return ::testing::AssertionSuccess();
+
+                const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
+                if ((rounds >= roundsNeeded && elapsed >= ms) || elapsed >= 60000)
+                    return ::testing::AssertionFailure() << "after " << rounds << " rounds in which the program and the X server caught up"
+                                                         << " with no other window over the area (" << elapsed << " ms)";
+                rounds += covered ? 0 : 1;
+                ::deliverPendingMessages();
+                runTimersDueWithin (100);
+            }
         }
 
         /** A component's bounds in the editor, from where the X server has both. */
