@@ -286,7 +286,7 @@ TEST_F (LibrarianOnScreen, TheNewFolderFieldTakesTheKeyboardAndAnEmptyNameIsExpl
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
     typeName ("Drums");
     EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
-    EXPECT_TRUE (parent.getChildFile ("Drums").isDirectory()) << "the typed name went elsewhere";
+    EXPECT_TRUE (waitFor ([&] { return parent.getChildFile ("Drums").isDirectory(); })) << "the typed name went elsewhere";
 
     // Return at once: nothing to make, and the user is told why.
     const auto before = folderListing (parent);
@@ -355,7 +355,8 @@ TEST_F (LibrarianOnScreen, RenameFromABankSlotMenuTakesTheKeyboard)
     chooseFromMenuOf (*cell, 0);
     typeName ("Fat Bass");
 
-    EXPECT_EQ (presetNameIn (HardwareBankSlots::slotFile (bank.bankFolder, 2)), "Fat Bass");
+    const auto slot = HardwareBankSlots::slotFile (bank.bankFolder, 2);
+    EXPECT_TRUE (waitFor ([&] { return presetNameIn (slot) == "Fat Bass"; })) << presetNameIn (slot);
     EXPECT_LE (bank.table.getNumSelectedRows(), 1) << "the keys went to the table";
     EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts().front().message;
 }
@@ -387,7 +388,7 @@ TEST_F (LibrarianOnScreen, RenameFromThePresetTableMenuTakesTheKeyboard)
     chooseFromMenuOf (*cell, 0);
     typeName ("Omega");
 
-    EXPECT_TRUE (library().getChildFile ("User/Omega.syx").existsAsFile());
+    EXPECT_TRUE (waitFor ([this] { return library().getChildFile ("User/Omega.syx").existsAsFile(); }));
     EXPECT_EQ (presetNameIn (library().getChildFile ("User/Omega.syx")), "Omega");
 }
 
@@ -401,7 +402,7 @@ TEST_F (LibrarianOnScreen, RenameFromTheTopBarTakesTheKeyboard)
     chooseFromMenuOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"), 0);
     typeName ("Top Name");
 
-    EXPECT_EQ (presetNameIn (file), "Top Name");
+    EXPECT_TRUE (waitFor ([&] { return presetNameIn (file) == "Top Name"; })) << presetNameIn (file);
 }
 
 TEST_F (LibrarianOnScreen, TheSaveAsNameFieldTakesTheKeyboardAndAnEmptyNameIsExplained)
@@ -483,7 +484,10 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
         else
             hand->click (*button);
         ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << c.button << ": the dialog stayed open";
-        EXPECT_EQ (library().getChildFile (juce::String (c.typed) + ".syx").existsAsFile(), c.saved)
+        // The dialog's answer comes in a message after it has closed.
+        const auto file = library().getChildFile (juce::String (c.typed) + ".syx");
+        ::deliverPendingMessages();
+        EXPECT_EQ (waitFor ([&] { return file.existsAsFile(); }, c.saved ? 5000 : 0), c.saved)
             << c.button << ": the dialog's field did not take the name";
 
         int stale = 0;
