@@ -147,7 +147,7 @@ namespace librarian_test
         static void click (juce::Button& button)
         {
             button.triggerClick();
-            runLoop (5);
+            EXPECT_TRUE (::deliverPendingMessages());   // the click comes as a message
         }
     };
 
@@ -188,7 +188,7 @@ namespace librarian_test
         static void click (juce::Button& button)
         {
             button.triggerClick();
-            runLoop (5);
+            deliverPendingMessages();   // the click comes as a message
         }
 
         /** The instrument has answered a connection check. */
