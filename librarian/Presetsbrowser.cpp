@@ -48,7 +48,9 @@ Presetsbrowser::Presetsbrowser (PanelLibrarian* owningLibrarian)
     tree->setSize (600, 400);
     addAndMakeVisible (*tree);
 
-    scanThread.startThread (juce::Thread::Priority::low);
+    // The page may hold the listing back until its window has been drawn.
+    if (librarian == nullptr || ! librarian->isListingHeld())
+        startListing();
 
     setSize (600, 400);
     tree->addListener (this);
@@ -79,6 +81,12 @@ Presetsbrowser::~Presetsbrowser()
     scanThread.stopThread (2000);
 }
 
+void Presetsbrowser::startListing()
+{
+    if (! scanThread.isThreadRunning())
+        scanThread.startThread (juce::Thread::Priority::low);
+}
+
 void Presetsbrowser::resized()
 {
     tree->setBounds (getLocalBounds().reduced (1));
@@ -105,7 +113,7 @@ void Presetsbrowser::fileClicked (const juce::File& folder, const juce::MouseEve
 {
     if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
     {
-        showMenu (folder, e.source.getScreenPosition().roundToInt());   // the event's own position is the row's, not the screen's
+        showMenu (folder);
     }
     else if (e.mods.isCommandDown())
     {
@@ -114,7 +122,7 @@ void Presetsbrowser::fileClicked (const juce::File& folder, const juce::MouseEve
     }
 }
 
-void Presetsbrowser::showMenu (const juce::File& folder, juce::Point<int> clickedAt)
+void Presetsbrowser::showMenu (const juce::File& folder)
 {
     juce::PopupMenu menu;
     menu.addItem (1, "New folder");
@@ -122,11 +130,7 @@ void Presetsbrowser::showMenu (const juce::File& folder, juce::Point<int> clicke
     menu.addItem (3, "Reveal in finder");
     menu.addItem (4, "Delete");
 
-    // Just beside the click, not under it: a menu under the pointer takes the
-    // release of the click that opened it for a choice when that release is
-    // handled late (on a busy machine), and its first item runs.
-    const auto beside = juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (clickedAt.x, clickedAt.y - 4, 1, 9));
-    LibraryDialogs::chooseFromMenu (menu, beside, [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
+    LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(), [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
     {
         if (safe == nullptr)
             return;
