@@ -155,12 +155,10 @@ TEST (ArtworkStore, AKnobLookTakesItsStripOnlyWhenFirstDrawn)
     EXPECT_EQ (frame.getPixelAt (61, 66), strip.getPixelAt (61, 64 * 132 + 66));
 }
 
-// The sound pages lie stacked, the shown one on top: the first frame paints
-// that one only, so the strips of the pages beneath are not decoded for it.
-TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
+// Run only by the test below, in a process that has decoded nothing yet.
+TEST (ArtworkStore, DISABLED_FirstFrameInAFreshProcess)
 {
-    if (ArtworkStore::decodesSoFar() > 0)
-        GTEST_SKIP() << "needs a process that has decoded nothing yet (run it alone)";
+    ASSERT_EQ (ArtworkStore::decodesSoFar(), 0) << "the process decoded pictures before the editor was built";
 
     editor_test::ScopedPrivateInstancePipe pipe;
     ScopedTestHome home;
@@ -171,7 +169,7 @@ TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
 
         // The page button's click that brings the main page up arrives as a
         // message, before a window's first paint.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (deliverPendingMessages());
         const auto frame = editor.createComponentSnapshot (editor.getLocalBounds());
         ASSERT_EQ (editor.getCurrentPage(), 0);
         model.editorBeingDeleted (&editor);
@@ -183,4 +181,12 @@ TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
     EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn);
     ArtworkStore::get (BinaryData::KnobAsmall_png, BinaryData::KnobAsmall_pngSize);
     EXPECT_EQ (ArtworkStore::decodesSoFar(), drawn + 1);
+}
+
+// The sound pages lie stacked, the shown one on top: the first frame paints
+// that one only, so the strips of the pages beneath are not decoded for it.
+// Pictures are decoded once per process, so this runs in a fresh one.
+TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
+{
+    runInAFreshProcess ("ArtworkStore.DISABLED_FirstFrameInAFreshProcess");
 }

@@ -738,7 +738,8 @@ TEST_F (BankTransfer, WithNoSlotSelectedTheEditBufferIsAskedFor)
 {
     bank->setActiveRow (-1);
     page->syncUiFromHardware();
-    runLoop (350);
+    ASSERT_TRUE (page->isTimerRunning (PanelLibrarian::activeSlotTimer));
+    ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::activeSlotTimer); }));
     EXPECT_EQ (received(), std::vector<juce::String> { "F0 04 08 06 03 00 00 00 00 00 00 00 00 00 00 00 F7" });
 }
 

@@ -195,9 +195,7 @@ namespace editor_test
             so everything posted before it has too. */
         static void deliverPendingMessages()
         {
-            auto delivered = std::make_shared<std::atomic<bool>> (false);
-            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-            EXPECT_TRUE (waitFor ([&] { return delivered->load(); }));
+            EXPECT_TRUE (::deliverPendingMessages());
         }
     };
 }

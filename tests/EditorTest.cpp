@@ -30,7 +30,7 @@ namespace
         void click (const char* name) const
         {
             topButton (name).triggerClick();
-            runLoop (20);
+            deliverPendingMessages();   // the click comes as a message
         }
 
         /** The page the user sees: the highest visible one. */
@@ -142,20 +142,26 @@ TEST_F (EditorWindow, PreferencesAndLibrarianButtonsRestackThePages)
 
 TEST_F (EditorWindow, OpeningThePreferencesAsksTheInstrumentForItsSettings)
 {
-    model->properties->setValue ("FirmwareVersion", "");
+    // The instrument now reports another firmware, and only its
+    // global-settings dump answers, so only that can refresh the page.
+    for (int i = 0; i < 3; ++i)
+        instrument.setGlobal (SimulatedSorvanta::firstFirmwareWord + i, (std::uint16_t) (2 + i));
+    instrument.setReplyFault (SimulatedSorvanta::Reply::cvMappingReply, { true });
+    auto* firmware = editor->getPreferencesPage()->firmwareLabel.get();
+    ASSERT_NE (firmware->getText(), "2.3.4");
     click ("openPrefs_k");
 
-    // The global-settings dump is taken in; its reply restarts the refresh.
-    ASSERT_TRUE (waitFor ([&] { return model->properties->getValue ("FirmwareVersion") == "1.0.2"; }));
-    ASSERT_TRUE (instrument.waitUntilIdle());
+    // The global-settings dump is taken in; its reply restarts the refresh,
+    // which shows it on the page and stops.
+    ASSERT_TRUE (waitFor ([&] { return model->properties->getValue ("FirmwareVersion") == "2.3.4"; }));
+    EXPECT_TRUE (waitFor ([&] { return firmware->getText() == "2.3.4"; })) << "the page shows " << firmware->getText();
+    EXPECT_TRUE (waitFor ([&] { return ! editor->isTimerRunning (2); })) << "the refresh keeps running";
 
+    ASSERT_TRUE (instrument.waitUntilIdle());
     int requests = 0;
     for (const auto& m : instrument.getReceivedMessages())
         requests += m.isSysEx() ? 1 : 0;
     EXPECT_EQ (requests, 2);
-    EXPECT_TRUE (editor->isTimerRunning (2) || waitFor ([&] { return ! editor->isTimerRunning (2); }, 200));
-    runLoop (40);
-    EXPECT_FALSE (editor->isTimerRunning (2));
 }
 
 TEST_F (EditorWindow, ThePreferencesRefreshMayBeStartedFromAnotherThread)
@@ -360,7 +366,7 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     auto withOutput = openEditor();
     withOutput->createComponentSnapshot (withOutput->getLocalBounds());
     ASSERT_TRUE (waitFor ([&] { return withOutput->hasShownFirstFrame() && SystemFontScan::isDone(); }, 20000));
-    deliverPendingMessages();
+    ASSERT_TRUE (::deliverPendingMessages());
     EXPECT_EQ (findHint (*withOutput), nullptr);
     close (withOutput);
 }

@@ -1011,16 +1011,50 @@ TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
         }
     });
 
+    // What each slot should hold, kept beside the edits: the preset that
+    // BankFolder wrote there (category and sound from its seed), renamed.
+    struct Preset { juce::String name; int seed; };
+    std::vector<Preset> expected;
+    for (int s = 0; s < 128; ++s)
+        expected.push_back ({ slotName (s), s });
+
+    const auto holds = [&] (int slot) -> ::testing::AssertionResult
+    {
+        const auto& e = expected[(size_t) slot];
+        if (const auto row = slots.getRow (slot); row.name != e.name || row.category != e.seed % 32)
+            return ::testing::AssertionFailure() << "slot " << slot << " shows " << row.name << " (category " << row.category
+                                                 << "), not " << e.name << " (category " << e.seed % 32 << ")";
+        if (contentOf (bank.slotFile (slot)) != presetBytes (e.name, e.seed % 32, e.seed))
+            return ::testing::AssertionFailure() << "slot " << slot << "'s file holds " << presetNameIn (bank.slotFile (slot))
+                                                 << ", not " << e.name << " of slot " << e.seed;
+        return ::testing::AssertionSuccess();
+    };
+
     for (int round = 0; round < 40; ++round)
     {
-        slots.renameSlot (round % 128, "Round " + juce::String (round));
-        slots.swapSlots ({ round % 5 }, 10 + round % 7);
+        const int renamed = round % 128, dragged = round % 5, target = 10 + round % 7;
+
+        const auto name = "Round " + juce::String (round);
+        EXPECT_TRUE (slots.renameSlot (renamed, name).wasOk()) << "round " << round;
+        expected[(size_t) renamed].name = name;
+        EXPECT_TRUE (holds (renamed)) << "round " << round;
+
+        const auto report = slots.swapSlots ({ dragged }, target);
+        EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString (" ");
+        std::swap (expected[(size_t) dragged], expected[(size_t) target]);
+        EXPECT_TRUE (holds (dragged)) << "round " << round;
+        EXPECT_TRUE (holds (target)) << "round " << round;
+
         slots.setModified (round % 128);
         EXPECT_EQ (slots.getNumRows(), 128);
     }
 
     stop = true;
     midi.join();
+
+    // Every slot ends with what the renames and swaps left there.
+    for (int s = 0; s < 128; ++s)
+        EXPECT_TRUE (holds (s));
 }
 
 //==============================================================================

@@ -8,20 +8,21 @@
 
 TEST (LatestWorkThread, OnlyTheNewestAnswerArrivesAndItArrivesOnTheMessageThread)
 {
+    juce::WaitableEvent allAsked;
     LatestWorkThread worker ("test worker");
     std::vector<int> answers;
     std::atomic<int> started { 0 };
     bool answeredOnMessageThread = true;
 
-    // Work that keeps the thread busy while newer requests pile up: of those,
-    // only the last runs, and only its answer is used.
+    // Work that keeps the thread busy until newer requests have piled up: of
+    // those, only the last runs, and only its answer is used.
     for (int i = 0; i < 50; ++i)
     {
         worker.run ([&, i]
         {
             ++started;
             if (i == 0)
-                juce::Thread::sleep (100);
+                allAsked.wait (10000);
             return [&, i]
             {
                 answeredOnMessageThread = answeredOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
@@ -29,9 +30,10 @@ TEST (LatestWorkThread, OnlyTheNewestAnswerArrivesAndItArrivesOnTheMessageThread
             };
         });
     }
+    allAsked.signal();
 
     ASSERT_TRUE (waitFor ([&] { return ! worker.isBusy(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (deliverPendingMessages());
     EXPECT_EQ (answers, std::vector<int> { 49 });
     EXPECT_LE (started.load(), 2) << "waiting work is replaced, not queued";
     EXPECT_TRUE (answeredOnMessageThread);
@@ -39,17 +41,23 @@ TEST (LatestWorkThread, OnlyTheNewestAnswerArrivesAndItArrivesOnTheMessageThread
 
 TEST (LatestWorkThread, AnAnswerNeverReachesAnOwnerThatIsGone)
 {
-    std::atomic<bool> answered { false };
+    std::atomic<bool> answered { false }, made { false };
     {
+        juce::WaitableEvent working;
         LatestWorkThread worker ("test worker");
         worker.run ([&]
         {
-            juce::Thread::sleep (30);
+            working.signal();
+            made = true;
             return [&] { answered = true; };
         });
-        juce::Thread::sleep (60);   // the answer is on its way to the message thread
+
+        // Once the work has begun, the owner's end waits for it, and its
+        // answer leaves for the message thread, which has not turned since.
+        ASSERT_TRUE (working.wait (10000));
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (made.load()) << "no answer was on its way";
+    ASSERT_TRUE (deliverPendingMessages());
     EXPECT_FALSE (answered.load());
 }
 

@@ -150,7 +150,7 @@ namespace librarian_test
         static void click (juce::Button& button)
         {
             button.triggerClick();
-            runLoop (5);
+            EXPECT_TRUE (::deliverPendingMessages());   // the click comes as a message
         }
     };
 
@@ -191,7 +191,7 @@ namespace librarian_test
         static void click (juce::Button& button)
         {
             button.triggerClick();
-            runLoop (5);
+            deliverPendingMessages();   // the click comes as a message
         }
 
         /** The editor and the model go as a host closes a plug-in (nothing is

@@ -52,6 +52,7 @@ namespace
                                                              juce::DocumentWindow::closeButton, true);
             window->setUsingNativeTitleBar (true);
             window->setContentNonOwned (editor.get(), true);
+            const auto size = window->getLocalBounds();
             window->setTopLeftPosition (20, 30);
             window->setVisible (true);
             window->toFront (true);
@@ -60,22 +61,28 @@ namespace
 
             // A window manager places the window a moment after it shows; now
             // and then (one start in a dozen) it keeps a size the window had
-            // before JUCE gave it its own, and is told again.
-            const auto cameToRest = [this]
+            // before JUCE gave it its own, and is told again. JUCE may have
+            // taken that size from it too (a window a few buttons wide), so
+            // the size looked for is the editor's.
+            const auto cameToRest = [this, size]
             {
                 juce::Rectangle<int> placed;
                 return waitFor ([&]
                 {
                     const auto now = hand->screenBoundsOf (*window);
                     RealInput::settle (150);
-                    return std::exchange (placed, now) == now && now.getWidth() == window->getWidth()
-                                                             && now.getHeight() == window->getHeight();
+                    return std::exchange (placed, now) == now && now.getWidth() == size.getWidth()
+                                                             && now.getHeight() == size.getHeight()
+                                                             && window->getLocalBounds() == size;
                 }, 3000);
             };
             if (! cameToRest())
+            {
+                window->setSize (size.getWidth(), size.getHeight());
                 window->getPeer()->setBounds (window->getScreenBounds(), false);
+            }
             ASSERT_TRUE (cameToRest()) << "the window never came to rest at its size: "
-                                       << hand->screenBoundsOf (*window).toString();
+                                       << hand->screenBoundsOf (*window).toString() << ", the editor's " << size.toString();
 
             page = editor->getLibrarianPage();
             auto& libraryButton = *findChild<juce::Button> (*editor, "openLibrarian_k");
@@ -232,12 +239,36 @@ namespace
             return stale;
         }
 
-        /** Whether the screen shows what the editor paints in this area within
-            `ms`; a caret or a blinking light may differ, a window may not. */
-        bool screenCatchesUp (juce::Rectangle<int> area, int ms, int& stale) const
+        /** Whether the screen comes to show what the editor paints in this
+            area; a caret or a blinking light may differ, a window may not.
+            A busy machine may take long to get there, a missed repaint never
+            does. So the time counts in rounds in which the program takes
+            every message and every timer due (its repaints among them) and
+            the server answers a look at the screen (after what it was sent
+            before), with no other window left over the area (a closed one
+            the server or the window manager has not yet taken away). Fails
+            once the area still differs after a few such rounds and at least
+            `ms`. */
+        ::testing::AssertionResult screenCatchesUp (juce::Rectangle<int> area, int ms, int& stale) const
         {
-            const int allowed = 300;
-            return waitFor ([&] { stale = stalePixels (area); return stale <= allowed; }, ms);
+            const int allowed = 300, roundsNeeded = 5;
+            const auto started = juce::Time::getMillisecondCounter();
+            int rounds = 0;
+            for (;;)
+            {
+                const bool covered = hand->isCoveredAbove (*editor, area + hand->screenBoundsOf (*editor).getPosition());
+                stale = stalePixels (area);
+                if (stale <= allowed)
+                    return ::testing::AssertionSuccess();
+
+                const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
+                if ((rounds >= roundsNeeded && elapsed >= ms) || elapsed >= 60000)
+                    return ::testing::AssertionFailure() << "after " << rounds << " rounds in which the program and the X server caught up"
+                                                         << " with no other window over the area (" << elapsed << " ms)";
+                rounds += covered ? 0 : 1;
+                ::deliverPendingMessages();
+                runTimersDueWithin (100);
+            }
         }
 
         /** A component's bounds in the editor, from where the X server has both. */
@@ -259,7 +290,7 @@ TEST_F (LibrarianOnScreen, TheNewFolderFieldTakesTheKeyboardAndAnEmptyNameIsExpl
     ASSERT_TRUE (waitFor ([] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr; })) << "no dialog";
     typeName ("Drums");
     EXPECT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
-    EXPECT_TRUE (parent.getChildFile ("Drums").isDirectory()) << "the typed name went elsewhere";
+    EXPECT_TRUE (waitFor ([&] { return parent.getChildFile ("Drums").isDirectory(); })) << "the typed name went elsewhere";
 
     // Return at once: nothing to make, and the user is told why.
     const auto before = folderListing (parent);
@@ -328,7 +359,8 @@ TEST_F (LibrarianOnScreen, RenameFromABankSlotMenuTakesTheKeyboard)
     chooseFromMenuOf (*cell, 0);
     typeName ("Fat Bass");
 
-    EXPECT_EQ (presetNameIn (HardwareBankSlots::slotFile (bank.bankFolder, 2)), "Fat Bass");
+    const auto slot = HardwareBankSlots::slotFile (bank.bankFolder, 2);
+    EXPECT_TRUE (waitFor ([&] { return presetNameIn (slot) == "Fat Bass"; })) << presetNameIn (slot);
     EXPECT_LE (bank.table.getNumSelectedRows(), 1) << "the keys went to the table";
     EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts().front().message;
 }
@@ -360,7 +392,7 @@ TEST_F (LibrarianOnScreen, RenameFromThePresetTableMenuTakesTheKeyboard)
     chooseFromMenuOf (*cell, 0);
     typeName ("Omega");
 
-    EXPECT_TRUE (library().getChildFile ("User/Omega.syx").existsAsFile());
+    EXPECT_TRUE (waitFor ([this] { return library().getChildFile ("User/Omega.syx").existsAsFile(); }));
     EXPECT_EQ (presetNameIn (library().getChildFile ("User/Omega.syx")), "Omega");
 }
 
@@ -374,7 +406,7 @@ TEST_F (LibrarianOnScreen, RenameFromTheTopBarTakesTheKeyboard)
     chooseFromMenuOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"), 0);
     typeName ("Top Name");
 
-    EXPECT_EQ (presetNameIn (file), "Top Name");
+    EXPECT_TRUE (waitFor ([&] { return presetNameIn (file) == "Top Name"; })) << presetNameIn (file);
 }
 
 TEST_F (LibrarianOnScreen, TheSaveAsNameFieldTakesTheKeyboardAndAnEmptyNameIsExplained)
@@ -531,7 +563,10 @@ TEST_F (LibrarianOnScreen, TheScreenShowsThePageAgainOnceSaveAsCloses)
         else
             hand->click (*button);
         ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << c.button << ": the dialog stayed open";
-        EXPECT_EQ (library().getChildFile (juce::String (c.typed) + ".syx").existsAsFile(), c.saved)
+        // The dialog's answer comes in a message after it has closed.
+        const auto file = library().getChildFile (juce::String (c.typed) + ".syx");
+        ::deliverPendingMessages();
+        EXPECT_EQ (waitFor ([&] { return file.existsAsFile(); }, c.saved ? 5000 : 0), c.saved)
             << c.button << ": the dialog's field did not take the name";
 
         int stale = 0;

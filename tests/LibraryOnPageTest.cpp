@@ -50,7 +50,10 @@ namespace
             bank->sendProgramChange (slot);
             ASSERT_TRUE (waitFor ([this] { return ! page->isTimerRunning (PanelLibrarian::activeSlotTimer); }));
             ASSERT_TRUE (instrument.waitUntilIdle());
-            runLoop (50);
+            // The answer is written into the slot file behind the scenes: the
+            // test's own edits of the slot must come after it.
+            ASSERT_TRUE (page->getSlotWrites().waitUntilIdle (5000));
+            deliverPendingMessages();
             ASSERT_TRUE (model->loadPreset (slotFile (slot), false));
             instrument.clearReceivedMessages();
         }
@@ -419,7 +422,7 @@ TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
 
     // The slot file keeps its number: names no file could carry are fine,
     // and only what a preset cannot hold (past 16 characters) changes.
-    struct Case { const char* typed; const char* stored; };
+    struct Case { juce::String typed, stored; };
     const Case cases[] = {
         { "Lead: Bright", "Lead: Bright" },
         { "<Pad>", "<Pad>" },

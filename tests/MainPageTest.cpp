@@ -89,21 +89,24 @@ TEST_F (MainPage, EveryNamedControlEditsItsParameterAndTheInstrumentFollows)
 TEST_F (MainPage, ThePollShowsTheInstrumentsKnobsWithinOneTickAndSendsNothingBack)
 {
     const bool releaseWasOn = modelValue ("Release") >= 0.5f;
+    const auto shown = [&] { return slider ("FilterCutoffFreq").getValue() == 1.0 && button ("Release").getToggleState() != releaseWasOn; };
+
+    // The poll runs every 50 ms; here it is held and run once by hand, as a
+    // busy machine may run its timer late.
+    EXPECT_EQ (editor->getTimerInterval (1), 50);
+    editor->stopTimer (1);
 
     ASSERT_TRUE (instrument.turnKnob (word ("FilterCutoffFreq"), 16383));
     ASSERT_TRUE (instrument.turnKnob (word ("Release"), releaseWasOn ? 0 : 1));
     ASSERT_TRUE (waitFor ([&] { return modelValue ("FilterCutoffFreq") == 1.0f
                                       && (modelValue ("Release") >= 0.5f) != releaseWasOn; }));
+    deliverPendingMessages();
+    EXPECT_FALSE (shown()) << "shown before the poll";
 
-    const auto arrived = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (waitFor ([&] { return slider ("FilterCutoffFreq").getValue() == 1.0
-                                      && button ("Release").getToggleState() != releaseWasOn; }, 500));
-    // One 50 ms tick, with room for a busy machine's late timer.
-    EXPECT_EQ (editor->getTimerInterval (1), 50);
-    EXPECT_LE (juce::Time::getMillisecondCounter() - arrived, 150u);
-
-    runLoop (120);
+    oneTick();
+    EXPECT_TRUE (shown()) << "one poll did not show the instrument's knobs";
     EXPECT_TRUE (controlChangesReceived().empty());
+    editor->startTimer (1, 50);
 }
 
 TEST_F (MainPage, AToggleShowsOnFromExactlyHalfUp)
@@ -183,7 +186,7 @@ TEST_F (MainPage, GesturesEncloseDragsAndClicksInTheHostsOrder)
     const auto release = std::to_string (parameter ("Release"));
     log.clear();
     button ("Release").triggerClick();
-    runLoop (20);
+    deliverPendingMessages();   // the click comes as a message
     EXPECT_EQ (log.collapsed(), (std::vector<std::string> { "begin " + release, "value " + release, "end " + release }));
 
     // A routing knob stands for the envelope slider it edits.

@@ -2,6 +2,7 @@
 #include <BinaryData.h>
 
 #include "editor/MidiLed.h"
+#include "tests/TestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -40,6 +41,34 @@ namespace
                     return false;
         return true;
     }
+
+    double millisecondsSince (Clock::time_point then)
+    {
+        return std::chrono::duration<double, std::milli> (Clock::now() - then).count();
+    }
+
+    /** When the lamp's blinks were delivered on the message thread: a listener
+        of the lamp's own change messages, called in the same delivery as the
+        lamp (just before it, as later listeners are called first), so the
+        times are the lamp's own, however late the test looks. */
+    struct Deliveries : juce::ChangeListener
+    {
+        explicit Deliveries (MidiLed& l) : led (l)   { led.addChangeListener (this); }
+        ~Deliveries() override                       { led.removeChangeListener (this); }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            last = Clock::now();
+            ++count;
+        }
+
+        /** Milliseconds since the last delivery. */
+        double sinceLast() const   { return millisecondsSince (last); }
+
+        MidiLed& led;
+        Clock::time_point last;
+        int count = 0;
+    };
 }
 
 TEST (MidiLed, BlinkFromAnotherThreadLightsTheLampOnTheMessageThreadAndShowsTheLitPicture)
@@ -53,58 +82,64 @@ TEST (MidiLed, BlinkFromAnotherThreadLightsTheLampOnTheMessageThreadAndShowsTheL
     const auto onPicture = juce::ImageCache::getFromMemory (BinaryData::qzh_ledon_png, BinaryData::qzh_ledon_pngSize);
     EXPECT_TRUE (samePixels (snapshot (led), offPicture));
 
+    Deliveries delivered (led);
     std::thread midiThread ([&led] { led.triggerLed(); });
     midiThread.join();
     EXPECT_FALSE (led.isLit()) << "the lamp may change only on the message thread";
 
     ASSERT_TRUE (dispatchUntil ([&] { return led.isLit(); }, 1000));
+    const auto litSeen = Clock::now();
     EXPECT_TRUE (samePixels (snapshot (led), onPicture));
 
-    const auto lit = Clock::now();
+    // Lit for its 50 ms from the delivery; the test may see the end late,
+    // so the upper limit counts from when it saw the lamp lit.
     ASSERT_TRUE (dispatchUntil ([&] { return ! led.isLit(); }, 1000));
-    const auto litFor = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - lit).count();
-    EXPECT_GE (litFor, 40);
-    EXPECT_LT (litFor, 400);
+    EXPECT_EQ (delivered.count, 1);
+    EXPECT_GE (delivered.sinceLast(), 45.0);
+    EXPECT_LT (millisecondsSince (litSeen), 400.0);
     EXPECT_TRUE (samePixels (snapshot (led), offPicture));
 }
 
 TEST (MidiLed, BurstKeepsTheLampLitUntilAboutFiftyMillisecondsAfterTheLastBlink)
 {
     MidiLed led;
+    Deliveries delivered (led);
     std::atomic<bool> sending { true };
-    std::atomic<double> longestGapMs { 0.0 };
     std::thread midiThread ([&]
     {
-        auto last = juce::Time::getMillisecondCounterHiRes();
         while (sending)
         {
             led.triggerLed();
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            longestGapMs = juce::jmax (longestGapMs.load(), now - last);
-            last = now;
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
 
     ASSERT_TRUE (dispatchUntil ([&] { return led.isLit(); }, 1000));
 
-    // While messages keep coming the lamp never goes dark. A loaded machine
-    // may stall the sending thread past the lamp's 50 ms; only a lamp that
-    // went dark while blinks kept coming is a fault.
-    bool wentDark = false;
-    dispatchUntil ([&] { wentDark = wentDark || ! led.isLit(); return false; }, 300);
+    // While blinks keep coming the lamp never goes dark. A loaded machine
+    // may hold the blinks back past the lamp's 50 ms, so a dark lamp is
+    // measured against the last blink delivered: a fault only well inside
+    // the 50 ms.
+    const int before = delivered.count;
+    double darkAfterMs = 1000.0;
+    dispatchUntil ([&]
+    {
+        if (! led.isLit())
+            darkAfterMs = juce::jmin (darkAfterMs, delivered.sinceLast());
+        return false;
+    }, 300);
     sending = false;
     midiThread.join();
-    if (longestGapMs.load() < 30.0)
-        EXPECT_FALSE (wentDark);
+    EXPECT_GT (delivered.count - before, 1) << "no burst reached the lamp";
+    EXPECT_GE (darkAfterMs, 45.0) << "the lamp went dark while blinks kept coming";
 
-    // One last blink: the lamp is lit, then goes dark soon after.
+    // One last blink: the lamp is lit, then goes dark about 50 ms after it.
     led.triggerLed();
     ASSERT_TRUE (dispatchUntil ([&] { return led.isLit(); }, 1000));
-    const auto lastDelivered = Clock::now();
+    const auto litSeen = Clock::now();
     ASSERT_TRUE (dispatchUntil ([&] { return ! led.isLit(); }, 1000));
-    const auto tail = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - lastDelivered).count();
-    EXPECT_LT (tail, 400);
+    EXPECT_GE (delivered.sinceLast(), 45.0);
+    EXPECT_LT (millisecondsSince (litSeen), 400.0);
 }
 
 TEST (MidiLed, LampIgnoresTheMouse)
@@ -121,6 +156,6 @@ TEST (MidiLed, LampIgnoresTheMouse)
     EXPECT_FALSE (clicksChildren);
 
     lamp->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPendingMessages());   // the click comes as a message
     EXPECT_FALSE (led.isLit());
 }

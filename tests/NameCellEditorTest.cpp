@@ -84,7 +84,7 @@ TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhe
     // What a closing pop-up menu leads to: the window hands the focus to
     // itself, as it does to what held it before the menu.
     window.grabKeyboardFocus();
-    waitFor ([] { return false; }, 300);
+    ASSERT_TRUE (deliverPendingMessages());   // the editor hears of its loss through a message
     EXPECT_TRUE (cell.isEditing()) << "the rename closed when the window took the focus back";
     EXPECT_TRUE (waitFor ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 3000)) << "the typing would go elsewhere";
 
@@ -100,7 +100,9 @@ TEST (NameCellOnScreen, TheEditStaysOpenWhenTheWindowTakesTheFocusBackAndEndsWhe
     ASSERT_TRUE (waitFor ([&] { return cell.nameEditor.hasKeyboardFocus (false); }, 2000));
     window.elsewhere.grabKeyboardFocus();
     EXPECT_TRUE (waitFor ([&] { return ! cell.isEditing(); }, 2000)) << "the edit stayed open";
-    waitFor ([] { return false; }, 1200);
+    // What the loss set off (the focus listeners, the messages they post) has run.
+    ASSERT_TRUE (deliverPendingMessages());
+    ASSERT_TRUE (deliverPendingMessages());
     EXPECT_FALSE (cell.nameEditor.hasKeyboardFocus (false)) << "the cell took the focus back from the text box";
     EXPECT_EQ (cell.renamed.size(), 1);
 

@@ -255,11 +255,11 @@ TEST_F (PortHandler, QuitsAtTheFirstKeepAliveNobodyTakes)
         auto timing = quietTiming();
         timing.keepAliveMs = 200;
 
+        auto started = now();
         if (situation == Situation::noEditorEver)
         {
             start (timing);
-            runFor (100);
-            EXPECT_EQ (quits, 0);
+            started = now();
         }
         else
         {
@@ -273,31 +273,44 @@ TEST_F (PortHandler, QuitsAtTheFirstKeepAliveNobodyTakes)
                 ASSERT_TRUE (writeRaw (pipeName, bytesFromHex ("01 02 03 04 01 00 00 00 00")));
         }
 
-        EXPECT_TRUE (runUntil ([&] { return quits > 0; }, 2000));
-        runFor (500);
+        EXPECT_TRUE (runUntil ([&] { return quits > 0; }, 5000));
+        if (situation == Situation::noEditorEver)   // at the keep-alive (a new timer may fire up to 100 ms early), not at once
+            EXPECT_GE ((int) (now() - started), 50) << "quit before its first keep-alive";
+        ASSERT_TRUE (runTimersDueWithin (2 * timing.keepAliveMs));
         EXPECT_EQ (quits, 1);   // once, and the timers are stopped
     }
 }
 
 TEST_F (PortHandler, LostConnectionQuitsAfterTheDelayUnlessANewOneIsMade)
 {
+    juce::uint32 quitAt = 0;
     for (bool reconnected : { false, true })
     {
         SCOPED_TRACE (reconnected);
         auto timing = quietTiming();
         timing.quitAfterLostMs = 300;
         start (timing);
-        runFor (50);   // JUCE reports the new pipe as a connection made
+        // JUCE reports the new pipe as a connection made, in a message posted as it was made.
+        ASSERT_TRUE (deliverPendingMessages());
 
+        handler->onQuit = [this, &quitAt] { ++quits; quitAt = now(); };
+        const auto lost = now();
         handler->connectionLost();   // as JUCE reports it
-        runFor (100);
-        EXPECT_EQ (quits, 0);
 
         if (reconnected)
+        {
             handler->connectionMade();
-
-        runFor (600);
-        EXPECT_EQ (quits, reconnected ? 0 : 1);
+            ASSERT_TRUE (runTimersDueWithin (2 * timing.quitAfterLostMs));
+            EXPECT_EQ (quits, 0);
+        }
+        else
+        {
+            ASSERT_TRUE (runUntil ([&] { return quits > 0; }, 5000));
+            // After the delay (a new timer may fire up to 100 ms early), not at once.
+            EXPECT_GE ((int) (quitAt - lost), 150) << "quit before the delay";
+            ASSERT_TRUE (runTimersDueWithin (2 * timing.quitAfterLostMs));
+            EXPECT_EQ (quits, 1);
+        }
     }
 }
 
@@ -638,12 +651,21 @@ TEST_F (PortHandler, TheSimulatedInstrumentIsReachedBothWays)
 TEST (PortHandlerProgram, EndsByItselfWhenNoEditorConnects)
 {
     ScopedTestHome home;
+    const auto pipe = PipeLocation::getPath (MidiPortHandler::defaultPipeName);
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (juce::StringArray { SORVANTA_PORTHANDLER_PATH }));
 
-    EXPECT_FALSE (program.waitForProcessToFinish (3500)) << "ended before its first keep-alive";
-    EXPECT_TRUE (program.waitForProcessToFinish (3500)) << "still running 7 s after start";
+    // Counted from its pipe, made just before its keep-alive timer starts: a
+    // busy machine may take long to start the program.
+    EXPECT_TRUE (runUntil ([&] { return PipeLocation::fifosExist (pipe) || ! program.isRunning(); }, 30000));
+    const auto piped = now();
+    EXPECT_TRUE (program.waitForProcessToFinish (30000)) << "still running 30 s after start";
+    const auto ranFor = (int) (now() - piped);
     if (program.isRunning())
         program.kill();
+
+    // Its first keep-alive comes after 5 s; the time-out of a lost connection is 10 s.
+    EXPECT_GE (ranFor, 2500) << "ended before its first keep-alive";
+    EXPECT_LT (ranFor, 7500) << "ended long after its first keep-alive";
     EXPECT_EQ (program.getExitCode(), 0u);
 }

@@ -69,7 +69,7 @@ namespace
             ASSERT_NE (editor, nullptr);
             page = editor->getPreferencesPage();
             // The knob-behaviour box delivers its first change after construction.
-            runLoop (80);
+            ASSERT_TRUE (deliverPendingMessages());
         }
 
         void TearDown() override
@@ -88,11 +88,12 @@ namespace
             return result;
         }
 
-        /** Waits until `count` messages went out, then returns them. */
+        /** Waits until `count` messages went out and the commands spaced
+            after them would have gone too, then returns them. */
         std::vector<FakeMidiProvider::Sent> waitForSent (size_t count) const
         {
-            waitFor ([&] { return fake.provider->getSent().size() >= count; }, 2000);
-            runLoop (30);
+            EXPECT_TRUE (waitFor ([&] { return fake.provider->getSent().size() >= count; }));
+            EXPECT_TRUE (runTimersDueWithin (2 * PanelPreferences::commandSpacingMs));
             return fake.provider->getSent();
         }
     };
@@ -117,7 +118,7 @@ TEST_F (PreferencesPageOnFakePorts, AGlobalSettingSendsTheChosenItemPositionThen
         auto* box = page->getGlobalSettingBox (c.row);
         ASSERT_NE (box, nullptr);
         choose (*box, c.item);
-        runLoop (20);
+        waitForSent (3);
         EXPECT_EQ (frames(), (std::vector<std::string> { c.frame, requestGlobal, requestCvMapping }));
     }
 }
@@ -125,7 +126,7 @@ TEST_F (PreferencesPageOnFakePorts, AGlobalSettingSendsTheChosenItemPositionThen
 TEST_F (PreferencesPageOnFakePorts, TheInstrumentChannelIsStoredSavedAndAnnouncedToThePortHandler)
 {
     choose (*page->getGlobalSettingBox ("MIDI_CH_IN"), "5");
-    runLoop (20);
+    waitForSent (3);
 
     EXPECT_EQ (frames(), (std::vector<std::string> { "F0 04 08 23 02 00 04 00 F7", requestGlobal, requestCvMapping }));
     EXPECT_EQ (model->properties->getIntValue ("MIDI_CH_IN", -1), 4);
@@ -196,7 +197,7 @@ TEST_F (PreferencesPageOnFakePorts, CalibrationButtonsSendTheirCommandAndNothing
     {
         fake.provider->clearSent();
         c.button->triggerClick();
-        runLoop (40);
+        waitForSent (1);
         EXPECT_EQ (frames(), std::vector<std::string> { c.frame });
     }
 }
@@ -207,7 +208,7 @@ TEST_F (PreferencesPageOnFakePorts, ChoosingPortsOpensThemAndSavesThemAsDefaults
     EXPECT_EQ (page->midiOutputBox->getNumItems(), 2);
 
     choose (*page->midiInputBox, "In B");
-    runLoop (30);
+    waitForSent (2);
     EXPECT_EQ (fake.provider->openInputs(), 1);
     EXPECT_EQ (onDisk (*model->properties, "DefaultMidiInput"), "In B");
     // The preferences ask nothing; the librarian, its bank not in sync,
@@ -216,7 +217,7 @@ TEST_F (PreferencesPageOnFakePorts, ChoosingPortsOpensThemAndSavesThemAsDefaults
     fake.provider->clearSent();
 
     choose (*page->midiOutputBox, "Out B");
-    runLoop (30);
+    waitForSent (4);
     EXPECT_EQ (model->getOpenOutputName(), "Out B");
     EXPECT_EQ (onDisk (*model->properties, "DefaultMidiOutput"), "Out B");
     EXPECT_EQ (onDisk (*model->properties, "PreferencesShouldFade"), "1");
@@ -244,7 +245,7 @@ TEST_F (PreferencesPageOnFakePorts, EditorOptionsStoreTheirChoiceAndAskForTheSet
         SCOPED_TRACE (c.key + std::string (" ") + c.item);
         fake.provider->clearSent();
         choose (*c.box, c.item);
-        runLoop (20);
+        waitForSent (2);
         EXPECT_EQ (model->properties->getValue (c.key), c.stored);
         EXPECT_EQ (frames(), (std::vector<std::string> { requestGlobal, requestCvMapping }));
     }
@@ -260,10 +261,16 @@ TEST_F (PreferencesPageOnFakePorts, OpeningThePageWithRotaryKnobsAsksForTheSetti
     fake.provider->clearSent();
 
     openEditor();
-    runLoop (200);
 
     // One request of each from the preferences page; the librarian page's
     // connection check adds one global-settings request of its own.
+    const auto count = [this] (const std::string& frame)
+    {
+        const auto sent = frames();
+        return std::count (sent.begin(), sent.end(), frame);
+    };
+    EXPECT_TRUE (waitFor ([&] { return count (requestGlobal) >= 2 && count (requestCvMapping) >= 1; }));
+    ASSERT_TRUE (runTimersDueWithin (2 * PanelPreferences::commandSpacingMs));
     const auto sent = frames();
     EXPECT_EQ (std::count (sent.begin(), sent.end(), requestGlobal), 2);
     EXPECT_EQ (std::count (sent.begin(), sent.end(), requestCvMapping), 1);
@@ -316,7 +323,8 @@ namespace
             model->requestCvMapping();
             ASSERT_TRUE (waitFor ([&] { return page()->firmwareLabel->getText() == expectedFirmware; }));
             ASSERT_TRUE (instrument.waitUntilIdle());
-            runLoop (60);
+            // The last reply's refresh has run.
+            ASSERT_TRUE (waitFor ([&] { return ! editor->isTimerRunning (2); }));
         }
     };
 }
@@ -346,7 +354,7 @@ TEST_F (PreferencesPageWithInstrument, AChosenSettingEndsUpAsTheInstrumentHoldsI
     choose (*page()->cvMappingBox2, "LFO Rate");
     ASSERT_TRUE (waitFor ([&] { return instrument.getCvMapping()[1] == 27 && model->getCvMappingDescription (1) == "LFO Rate"; }));
     ASSERT_TRUE (instrument.waitUntilIdle());
-    runLoop (100);
+    ASSERT_TRUE (waitFor ([&] { return ! editor->isTimerRunning (2); }));   // the last reply's refresh has run
 
     EXPECT_EQ (instrument.getReceiveChannel(), 5);
     EXPECT_EQ (page()->cvMappingBox2->getText(), "LFO Rate");

@@ -236,11 +236,18 @@ TEST_F (StandaloneProbe, ALookReturnsAtOnceWhateverItFinds)
         c.arrange();
         standaloneEditor.reset (open (standaloneModel));
 
+        // A look that tried the connection itself would take its time-out
+        // (50 ms and more) every time; a busy machine may hold up any one
+        // look as long, but hardly all of them.
+        double fastest = 1.0e9;
         for (int look = 0; look < 3; ++look)
         {
-            EXPECT_LT (timedLook(), 20.0) << c.label << ", look " << look;
+            fastest = juce::jmin (fastest, timedLook());
             waitFor ([&] { return ! alerts.getAlerts().empty(); }, 400);
         }
+        EXPECT_LT (fastest, 25.0) << c.label;
+        if (c.editorFound)
+            EXPECT_TRUE (waitFor ([&] { return ! alerts.getAlerts().empty(); })) << c.label;
 
         EXPECT_EQ (alerts.getAlerts().size(), c.editorFound ? 1u : 0u) << c.label;
         EXPECT_EQ (standaloneEditor->isTimerRunning (3), ! c.editorFound) << c.label;

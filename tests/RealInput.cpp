@@ -1,4 +1,5 @@
 #include "tests/RealInput.h"
+#include "tests/TestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -44,11 +45,78 @@ void RealInput::moveTo (juce::Point<int> at)
     flush();
 }
 
+bool RealInput::showsTheProgramAt (juce::Point<int> at) const
+{
+    if (display == nullptr)
+        return false;
+
+    // Down the windows that hold the point to the deepest, the one a click reaches.
+    const auto root = DefaultRootWindow (display);
+    ::Window deepest = root, child = 0;
+    int x = 0, y = 0;
+    while (XTranslateCoordinates (display, root, deepest, at.x, at.y, &x, &y, &child) != 0 && child != 0)
+        deepest = child;
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) peer->getNativeHandle() == deepest)
+            return peer->getComponent().isShowing();
+    return false;
+}
+
+bool RealInput::isCoveredAbove (const juce::Component& component, juce::Rectangle<int> area) const
+{
+    auto* peer = component.getPeer();
+    if (display == nullptr || peer == nullptr)
+        return false;
+
+    // The component's top-level window: its own, or the window manager's frame around it.
+    const auto root = DefaultRootWindow (display);
+    ::Window topLevel = (::Window) peer->getNativeHandle();
+    for (;;)
+    {
+        ::Window rootReturn = 0, parent = 0, * children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, topLevel, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            break;
+        topLevel = parent;
+    }
+
+    // The root's children come bottom to top: those after it lie above it.
+    ::Window rootReturn = 0, parent = 0, * children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, root, &rootReturn, &parent, &children, &count) == 0)
+        return false;
+
+    bool above = false, covered = false;
+    for (unsigned int i = 0; i < count && ! covered; ++i)
+    {
+        if (children[i] == topLevel)
+        {
+            above = true;
+            continue;
+        }
+
+        XWindowAttributes attributes {};
+        if (above && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            covered = area.intersects (juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                                                             attributes.height + 2 * attributes.border_width));
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return covered;
+}
+
 void RealInput::click (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
 {
     if (display == nullptr)
         return;
 
+    waitFor ([&] { return showsTheProgramAt (at); });
     moveTo (at);
     holdKeys (heldKeys, true);
     XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
@@ -81,6 +149,7 @@ void RealInput::drag (juce::Point<int> from, juce::Point<int> to)
     if (display == nullptr)
         return;
 
+    waitFor ([&] { return showsTheProgramAt (from); });
     moveTo (from);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     flush();

@@ -20,7 +20,10 @@ public:
     void moveTo (juce::Point<int> screenPosition);
 
     /** A press and release of a mouse button (1 left, 3 right) at a point,
-        with the keys named (X key names such as "Control_L") held. */
+        with the keys named (X key names such as "Control_L") held. Waits
+        first, a while at most, until the server shows one of the program's
+        windows there: a window the program has just closed can stay on a
+        busy server a moment longer and would take the click. */
     void click (juce::Point<int> screenPosition, int button = 1, const juce::StringArray& heldKeys = {});
 
     /** The centre of a component on the screen. */
@@ -34,8 +37,18 @@ public:
         window as showing as soon as it asked for it). */
     bool isOnScreen (const juce::Component& component) const;
 
-    /** Presses the left button at one point, moves to another in steps and
-        lets go there. */
+    /** Whether the server shows a window of one of the program's live
+        components at this point of the screen. */
+    bool showsTheProgramAt (juce::Point<int> screenPosition) const;
+
+    /** Whether the server shows another window above the component's own
+        over part of this area of the screen: a window the program has
+        closed but the server or the window manager has not yet taken away,
+        a drag image still on its way. */
+    bool isCoveredAbove (const juce::Component& component, juce::Rectangle<int> screenArea) const;
+
+    /** Presses the left button at one point (waiting as click does), moves
+        to another in steps and lets go there. */
     void drag (juce::Point<int> from, juce::Point<int> to);
 
     /** A key by its X name ("Return", "Escape", "a"), with others held. */

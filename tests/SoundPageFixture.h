@@ -127,7 +127,7 @@ namespace editor_test
                 quietCable();
 
                 (c.upArrow ? up : down).triggerClick();
-                runLoop (60);
+                deliverPendingMessages();   // the click comes as a message
 
                 EXPECT_EQ (box.getSelectedId(), c.endId) << label;
                 if (c.sent.has_value())

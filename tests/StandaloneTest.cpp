@@ -58,7 +58,7 @@ TEST_F (Standalone, TheSimulatorOptionStandsInOnlyWhereNoPortIsSaved)
         auto& editor = dynamic_cast<PluginAudioProcessorEditor&> (*content->getEditor());
         editor.createComponentSnapshot (editor.getLocalBounds());
         ASSERT_TRUE (waitFor ([&] { return editor.hasShownFirstFrame() && SystemFontScan::isDone(); }, 20000)) << c.label;
-        EditorWithInstrument::deliverPendingMessages();
+        ASSERT_TRUE (::deliverPendingMessages()) << c.label;
         EXPECT_EQ (showsFirstStartHint (editor), juce::String (c.expectedOutput).isEmpty()) << c.label;
         if (c.savedPort[0] != 0)
             EXPECT_EQ (model.properties->getValue ("DefaultMidiInput"), c.savedPort) << c.label;

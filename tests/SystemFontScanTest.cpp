@@ -112,28 +112,12 @@ TEST (SystemFontScan, DISABLED_InAFreshProcess)
     EXPECT_TRUE (systemFont.getTypefacePtr()->getName().isNotEmpty());
 }
 
-namespace
-{
-    /** Runs one of the disabled tests above in a fresh copy of this program. */
-    void runAlone (const char* test)
-    {
-        juce::ChildProcess child;
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-        ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_also_run_disabled_tests",
-                                                      juce::String ("--gtest_filter=") + test }));
-        const auto output = child.readAllProcessOutput();
-        EXPECT_TRUE (child.waitForProcessToFinish (60000));
-        EXPECT_EQ (child.getExitCode(), 0u) << output;
-        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    }
-}
-
 TEST (SystemFontScan, EmbeddedFacesLeaveTheFontFoldersUnreadUntilASystemFontIsWanted)
 {
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    runAlone ("SystemFontScan.DISABLED_InAFreshProcess");
+    runInAFreshProcess ("SystemFontScan.DISABLED_InAFreshProcess");
 }
 
 namespace
@@ -156,7 +140,7 @@ TEST (SystemFontScan, DISABLED_FirstFrameInAFreshProcess)
     ASSERT_TRUE (model.getOpenOutputName().isEmpty());
     {
         PluginAudioProcessorEditor editor (model);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (deliverPendingMessages());
         takeListings();
         editor.createComponentSnapshot (editor.getLocalBounds());
         EXPECT_EQ (takeListings(), 0) << "the first frame listed " << systemFontFolder;
@@ -176,7 +160,7 @@ TEST (SystemFontScan, TheFirstFrameLeavesTheFontFoldersUnreadAndTheFirstStartHin
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    runAlone ("SystemFontScan.DISABLED_FirstFrameInAFreshProcess");
+    runInAFreshProcess ("SystemFontScan.DISABLED_FirstFrameInAFreshProcess");
 }
 
 // Run only by the test below, in a process of its own.
@@ -228,7 +212,7 @@ TEST (SystemFontScan, NoKeystrokeOrValueBoxWaitsForTheFontFolders)
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    runAlone ("SystemFontScan.DISABLED_KeystrokeInAFreshProcess");
+    runInAFreshProcess ("SystemFontScan.DISABLED_KeystrokeInAFreshProcess");
 }
 
 // Run only by the test below, in a process of its own.
@@ -267,5 +251,5 @@ TEST (SystemFontScan, ALookupWhileTheFontFoldersAreReadWaitsForThem)
     if (! juce::File (systemFontFolder).isDirectory())
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
-    runAlone ("SystemFontScan.DISABLED_LookupDuringTheScanInAFreshProcess");
+    runInAFreshProcess ("SystemFontScan.DISABLED_LookupDuringTheScanInAFreshProcess");
 }

@@ -4,7 +4,9 @@
 #include "model/DataLocations.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -290,6 +292,36 @@ void runOnAScreenOfItsOwn (const juce::String& filter, int timeoutMs)
         if (run.exitCode != 0 || passed < 1 || run.output.contains ("[  SKIPPED ]") || run.output.contains ("[  FAILED  ]"))
             ADD_FAILURE() << screen << " (exit code " << run.exitCode << "):\n" << run.output;
     }
+}
+
+void runInAFreshProcess (const juce::String& test, int timeoutMs)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = runProgram ({ self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test }, {}, timeoutMs);
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+    EXPECT_FALSE (run.output.contains ("[  SKIPPED ]")) << run.output;
+}
+
+bool deliverPendingMessages (int timeoutMs)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return waitFor ([&] { return delivered->load(); }, timeoutMs);
+}
+
+bool runTimersDueWithin (int ms, int timeoutMs)
+{
+    struct Witness : juce::Timer
+    {
+        void timerCallback() override   { stopTimer(); fired = true; }
+        bool fired = false;
+    };
+
+    Witness witness;
+    witness.startTimer (ms + 100);
+    return waitFor ([&] { return witness.fired; }, timeoutMs);
 }
 
 bool isOnAScreenOfItsOwn()

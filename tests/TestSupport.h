@@ -91,8 +91,25 @@ void runOnAScreenOfItsOwn (const juce::String& filter, int timeoutMs = 60000);
     screen; an on-screen test skips itself otherwise. */
 bool isOnAScreenOfItsOwn();
 
+/** Runs one test of this program, disabled or not, in a fresh copy of the
+    program, for what happens once per process (a font scan, the first
+    decode of a picture). Expects it to run and pass. */
+void runInAFreshProcess (const juce::String& test, int timeoutMs = 60000);
+
 juce::MemoryBlock bytesFromHex (const juce::String& hex);
 juce::String hexFromBytes (const void* data, size_t size);
+
+/** Runs the message loop until a message posted now has come through, so
+    everything posted before it has too; false when that takes longer than
+    timeoutMs. */
+bool deliverPendingMessages (int timeoutMs = 5000);
+
+/** Runs the message loop until every timer due within `ms` from now has run,
+    however late a busy machine runs them: JUCE runs its timers in the order
+    they fall due, so this waits for one of its own, started now for longer
+    than that (a new timer may fire up to 100 ms early). For checks that
+    something does not happen. False when that takes longer than timeoutMs. */
+bool runTimersDueWithin (int ms, int timeoutMs = 30000);
 
 /** Runs the message loop until the condition holds or time runs out. */
 template <typename Condition>

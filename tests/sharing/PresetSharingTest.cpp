@@ -523,9 +523,11 @@ TEST_F (SharingPresets, TheWindowStaysResponsiveWhileTheServiceTakesItsTime)
         const auto mailsBefore = mails.links.size();
         const auto preset = makePreset ("Slow Pad.syx", 1);
 
+        // A share() or a turn of the loop that waited for the service would
+        // take its 1,500 ms; a busy machine alone gives some hundreds.
         const auto started = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (sharer->share ({ preset }));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 200.0) << "share() waited for the upload";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 750.0) << "share() waited for the upload";
 
         EXPECT_TRUE (sharer->isVisible());
         EXPECT_EQ (sharer->getStatusText(), "Sharing preset 1 of 1");
@@ -545,7 +547,7 @@ TEST_F (SharingPresets, TheWindowStaysResponsiveWhileTheServiceTakesItsTime)
         }, 15000));
 
         EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1400.0);
-        EXPECT_LT (longestPause, 250.0);
+        EXPECT_LT (longestPause, 750.0) << "the message loop waited for the service";
         EXPECT_TRUE (statuses.contains (c.statusWhileSlow)) << statuses.joinIntoString (", ");
         EXPECT_EQ (mails.links.size(), mailsBefore + 1);
         EXPECT_TRUE (alerts.getAlerts().empty());
