@@ -159,8 +159,10 @@ namespace
             ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
                 << "no menu opened";
             RealInput::settle (200);
-            auto* item = menuWindow()->getChildComponent (index);
-            ASSERT_NE (item, nullptr);
+            auto* menu = menuWindow();
+            ASSERT_NE (menu, nullptr) << "the menu closed before an item was clicked";
+            auto* item = menu->getChildComponent (index);
+            ASSERT_NE (item, nullptr) << "the menu has no item " << index;
             hand->click (*item);
             ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr; }));
         }
