@@ -215,7 +215,7 @@ HardwareBank::ValueCustomComponent* HardwareBank::getCell (int row, int column) 
 void HardwareBank::cellClicked (int row, int column, const juce::MouseEvent& event)
 {
     if (auto* cell = getCell (row, column))
-        RenameGesture::offer (event, *cell, [this, cell] { enterEditing (cell); });
+        RenameGesture::offer (event, table.isMenuClick (event), *cell, [this, cell] { enterEditing (cell); });
 }
 
 void HardwareBank::enterEditing (ValueCustomComponent* cell)

@@ -536,6 +536,187 @@ TEST_F (LibrarianOnScreen, TheScreenShowsTheTablesAgainOnceADragEnds)
 }
 
 //==============================================================================
+TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothing)
+{
+    auto& bank = *page->hardwareBank;
+    for (int slot = 0; slot < 8; ++slot)
+        writePreset (HardwareBankSlots::slotFile (bank.bankFolder, slot), "Slot " + juce::String (slot));
+    bank.reloadFolder();
+    writePreset (library().getChildFile ("User/Alpha.syx"), "Alpha");
+    writePreset (library().getChildFile ("User/Beta.syx"), "Beta");
+    page->presetsDisplay->reload();
+    settleDown();
+    const auto foldersBefore = folderListing (library());
+    auto& presets = page->presetsDisplay->table;
+    auto& tree = *page->presetsBrowser->tree;
+    auto& dragContainer = *juce::DragAndDropContainer::findParentDragContainerFor (&bank.table);
+
+    const auto rowArea = [this] (DragAndDropTableListBox& table, int row)
+    {
+        const auto shown = table.getRowPosition (row, true).getIntersection (table.getLocalBounds());
+        return shown + hand->screenBoundsOf (table).getPosition();
+    };
+    const auto folderRow = [&] (const juce::String& name)
+    {
+        for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+            if (auto* item = tree.getItemOnRow (row); juce::File (item->getUniqueName()).getFileName() == name)
+            {
+                const auto shown = item->getItemPosition (true);
+                return juce::Rectangle<int> (shown.getX() + 20, shown.getY(), 60, shown.getHeight())
+                         + hand->screenBoundsOf (tree).getPosition();
+            }
+        return juce::Rectangle<int>();
+    };
+
+    // What is clicked, by turns: a table's menu opens under the row (the
+    // pointer within a row's height of it), the others have a corner at the
+    // pointer. Table rows alternate between one the drops leave selected and
+    // one they do not.
+    struct Target
+    {
+        const char* what;
+        DragAndDropTableListBox* table;
+        std::function<juce::Rectangle<int> (int turn)> area;
+        std::function<int (int turn)> row;
+        int reach;
+    };
+    const auto alternate = [] (int a, int b) { return [a, b] (int turn) { return turn % 2 == 0 ? a : b; }; };
+    const Target targets[] = {
+        { "a bank row",      &bank.table, [&] (int t) { return rowArea (bank.table, alternate (1, 3) (t)).withTrimmedLeft (80); },
+                                          alternate (1, 3), 24 },
+        { "a preset row",    &presets,    [&] (int t) { return rowArea (presets, alternate (0, 1) (t)).withTrimmedLeft (170); },
+                                          alternate (0, 1), 24 },
+        { "a folder row",    nullptr,     [&] (int)   { return folderRow ("User"); }, {}, 4 },
+        { "the preset name", nullptr,     [&] (int)   { return hand->screenBoundsOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"))
+                                                                   .reduced (30, 4); }, {}, 4 },
+    };
+
+    // How hands make the click: quick, held a while, moving a little while held.
+    struct Hand { const char* how; int button; juce::StringArray keys; int holdMs; int moves; };
+    const Hand hands[] = {
+        { "a right click",                  3, {},              0,   0 },
+        { "a slow right click",             3, {},              350, 0 },
+        { "a right click that moves",       3, {},              0,   6 },
+    };
+
+    const auto dropSomething = [&, n = 0] () mutable
+    {
+        const auto at = [] (juce::Rectangle<int> r) { return r.toFloat().getRelativePoint (0.75f, 0.5f).roundToInt(); };
+        if (n++ % 2 == 0)
+            hand->drag (at (rowArea (bank.table, 1)), at (rowArea (bank.table, 5)));
+        else
+            hand->drag (at (rowArea (presets, 0)), at (rowArea (bank.table, 6)));
+        ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
+        // The drag's picture is let go a moment after the drop.
+        ASSERT_TRUE (waitFor ([&] { return ! dragContainer.isDragAndDropActive(); }));
+    };
+    const auto openAndCloseADialog = [&, n = 0] () mutable
+    {
+        hand->click (*page->newFolderButton);
+        ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
+                                              && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+        if (n++ % 2 == 0)
+        {
+            hand->key ("Escape");
+        }
+        else
+        {
+            auto* cancel = ComponentSearch::findInside<juce::Button> (*modalWindow(), [] (juce::Button& b)
+                                                                      { return b.getButtonText() == "Cancel"; });
+            ASSERT_NE (cancel, nullptr);
+            hand->click (*cancel);
+        }
+        ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    };
+
+    // Each click comes after one of these; the menu before it was closed by Escape.
+    struct Moment { const char* after; std::function<void()> make; };
+    const Moment moments[] = {
+        { "a drop",                   dropSomething },
+        { "a menu closed by Escape",  [] {} },
+        { "a dialog",                 openAndCloseADialog },
+    };
+
+    const auto selectedRows = [] (DragAndDropTableListBox* table)
+    {
+        juce::StringArray rows;
+        if (table != nullptr)
+            for (int i = 0; i < table->getNumSelectedRows(); ++i)
+                rows.add (juce::String (table->getSelectedRow (i)));
+        return rows.joinIntoString (" ");
+    };
+
+    for (const auto& moment : moments)
+    {
+        // 20 clicks: every target with every hand.
+        for (int click = 0; click < 20; ++click)
+        {
+            moment.make();
+            if (HasFatalFailure())
+                return;
+
+            ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
+            const auto& target = targets[click % std::size (targets)];
+            const auto& how = hands[click % std::size (hands)];
+            const int turn = click / (int) std::size (targets);
+            const auto area = target.area (turn);
+            const auto what = juce::String (how.how) + " on " + target.what + " after " + moment.after
+                              + " (click " + juce::String (click + 1) + ")";
+            ASSERT_FALSE (area.isEmpty()) << what;
+            const auto pointer = area.getCentre();
+            const auto before = selectedRows (target.table);
+
+            hand->press (pointer, how.button, how.keys);
+            if (how.holdMs > 0)
+                RealInput::settle (how.holdMs);
+            for (int step = 1; step <= how.moves; ++step)
+                hand->moveTo (pointer + juce::Point<int> (step, step));
+            if (how.moves > 0)
+                EXPECT_FALSE (dragContainer.isDragAndDropActive())
+                    << what << ": a drag started";
+            hand->release (how.button, how.keys);
+
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }, 10000))
+                << what << ": no menu opened";
+            const auto menuArea = hand->screenBoundsOf (*menuWindow());
+            EXPECT_LE (menuArea.getConstrainedPoint (pointer).getDistanceFrom (pointer), target.reach)
+                << what << ": the menu " << menuArea.toString() << " is far from the pointer " << pointer.toString();
+
+            // The click that opened the menu chose nothing from it: it stays
+            // open, and nothing else opens.
+            auto since = juce::Time::getMillisecondCounter();
+            waitFor ([&]
+            {
+                if (menuWindow() == nullptr || modalWindow() != menuWindow())
+                    return true;
+                return juce::Time::getMillisecondCounter() - since > 300;
+            });
+            EXPECT_TRUE (menuWindow() != nullptr && modalWindow() == menuWindow())
+                << what << ": the menu closed, or something opened over it";
+
+            // The menu acts on what is selected, and that holds the row clicked:
+            // alone when it was not selected before.
+            if (target.table != nullptr)
+            {
+                const auto row = juce::String (target.row (turn));
+                const auto after = selectedRows (target.table);
+                const auto holds = [&] (const juce::String& rows) { return juce::StringArray::fromTokens (rows, false).contains (row); };
+                if (holds (before))
+                    EXPECT_EQ (after, before) << what << ": the selection changed";
+                else
+                    EXPECT_EQ (after, row) << what << ": the row clicked is not the one selected";
+            }
+
+            hand->key ("Escape");
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr && modalWindow() == nullptr; }))
+                << what << ": Escape left the menu or a dialog open";
+        }
+    }
+
+    EXPECT_EQ (folderListing (library()), foldersBefore) << "a menu made or renamed a folder";
+}
+
+//==============================================================================
 TEST (LibrarianScreen, TheNewFolderFieldTakesTheKeyboard)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheNewFolderField*", 120000);
@@ -554,6 +735,11 @@ TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)
 TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheScreenShows*", 120000);
+}
+
+TEST (LibrarianScreen, MenuClicksOpenTheirMenuAndChooseNothing)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.EveryMenuClick*", 400000);
 }
 
 TEST (LibrarianScreen, BankFilesAreSavedWhereTheImportDialogLooks)

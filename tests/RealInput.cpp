@@ -46,6 +46,12 @@ void RealInput::moveTo (juce::Point<int> at)
 
 void RealInput::click (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
 {
+    press (at, button, heldKeys);
+    release (button, heldKeys);
+}
+
+void RealInput::press (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
+{
     if (display == nullptr)
         return;
 
@@ -53,6 +59,13 @@ void RealInput::click (juce::Point<int> at, int button, const juce::StringArray&
     holdKeys (heldKeys, true);
     XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
     flush();
+}
+
+void RealInput::release (int button, const juce::StringArray& heldKeys)
+{
+    if (display == nullptr)
+        return;
+
     XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
     flush();
     holdKeys (heldKeys, false);
