@@ -42,6 +42,7 @@ PresetsDisplay::PresetsDisplay (PanelLibrarian* owningLibrarian)
     table.getVerticalScrollBar().setAutoHide (false);
 
     table.setMultipleSelectionEnabled (true);
+    table.setCtrlClickOpensMenu (true);
     setSize (230, 400);
 
     auto* processor = processorOf (librarian);
@@ -296,7 +297,7 @@ void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent&
         return;
 
     // The right button, or the control key, asks for the menu.
-    const bool wantsMenu = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    const bool wantsMenu = table.isMenuClick (e);
     if (wantsMenu)
         table.selectForMenuClick (row, e.mods);
 

@@ -591,12 +591,15 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
                                                                    .reduced (30, 4); }, {}, 4 },
     };
 
-    // How hands make the click: quick, held a while, moving a little while held.
+    // How hands make the click: quick, held a while, moving a little while
+    // held, and with Ctrl instead of the right button.
     struct Hand { const char* how; int button; juce::StringArray keys; int holdMs; int moves; };
     const Hand hands[] = {
         { "a right click",                  3, {},              0,   0 },
         { "a slow right click",             3, {},              350, 0 },
         { "a right click that moves",       3, {},              0,   6 },
+        { "a Ctrl-click",                   1, { "Control_L" }, 0,   0 },
+        { "a slow Ctrl-click",              1, { "Control_L" }, 350, 0 },
     };
 
     const auto dropSomething = [&, n = 0] () mutable
@@ -648,7 +651,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
 
     for (const auto& moment : moments)
     {
-        // 20 clicks: every target with every hand.
+        // 20 clicks: every target with every hand once.
         for (int click = 0; click < 20; ++click)
         {
             moment.make();
