@@ -57,6 +57,7 @@ add_library(SorvantaCore STATIC
     editor/EmbeddedFonts.cpp
     editor/DisplayTypeface.cpp
     editor/InstancePipeProbe.cpp
+    editor/SystemFontScan.cpp
     editor/MidiLed.cpp
     editor/PluginAudioProcessorEditor.cpp
     editor/PanelSorvanta.cpp

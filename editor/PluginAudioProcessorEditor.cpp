@@ -10,6 +10,7 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/SystemFontScan.h"
 #include "librarian/CategoryFile.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/LibraryDialogs.h"
@@ -119,7 +120,8 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     addAndMakeVisible (*mainPage);
     preferencesPage = std::make_unique<PanelPreferences> (&processor);
     addAndMakeVisible (*preferencesPage);
-    librarianPage = std::make_unique<PanelLibrarian> (&processor);
+    // The library is listed after the first frame, which does not show it.
+    librarianPage = std::make_unique<PanelLibrarian> (&processor, PanelLibrarian::Listing::afterStart);
     addAndMakeVisible (*librarianPage);
 
     popValue = std::make_unique<juce::Label> ("popValue", juce::String());
@@ -221,13 +223,16 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
     normalDragSensitivity = 100;
     fineDragSensitivity = 400;
 
-    followTooltipSetting();
-    tooltipWindow.setMillisecondsBeforeTipAppears (500);
+    // The setting is applied here, then the delay set to 500 ms; the first
+    // poll applies the setting again (tooltips on: back to 300 ms), and after
+    // that only a change of the setting does.
+    setTooltipsActive (processor.properties->getBoolValue ("TooltipsActive", false));
+    setTooltipDelay (500);
 
     currentPage = 0;
 
     // The hint is laid out in a system font, whose lookup makes JUCE read
-    // every font folder: it comes just after the first frame, not before it.
+    // every font folder: it comes once they have been read, after the first frame.
     firstStartHintPending = processor.getOpenOutputName().isEmpty();
 
     processor.setOpenEditor (this);
@@ -262,19 +267,26 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& p)
         label->setInterceptsMouseClicks (false, false);
     }
 
+    // The lamps show the traffic from the first frame on: what passed while
+    // the window was built would light them in a frame drawn after it ended.
     processor.outgoingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (true))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (true) : nullptr)
             led->triggerLed();
     };
     processor.incomingActivity.onActivity = [this]
     {
-        if (auto* led = getCurrentLed (false))
+        if (auto* led = firstFrameShown.load() ? getCurrentLed (false) : nullptr)
             led->triggerLed();
     };
 
     categoryBeingChosen = false;
     showSorvanta_k->triggerClick();
+
+    // The first frame shows the sound the model holds, not the controls'
+    // defaults: the poll's first run comes a frame or more after it.
+    showModelValues();
+    showCurrentPresetInSelectors();
 }
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
@@ -312,7 +324,7 @@ void PluginAudioProcessorEditor::paint (juce::Graphics& g)
 void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
 {
     // Called for every paint, whichever page covers the window.
-    if (! std::exchange (firstStartHintPending, false))
+    if (std::exchange (firstFrameDrawn, true))
         return;
 
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
@@ -320,9 +332,27 @@ void PluginAudioProcessorEditor::paintOverChildren (juce::Graphics&)
         if (safe == nullptr)
             return;
 
-        StrandedWindowEvents::flushDrawing();
-        safe->showFirstStartHint();
+        // The frame is on the screen before anything else starts.
+        StrandedWindowEvents::waitUntilDrawn (*safe);
+        safe->startWhatTheFirstFrameDidNotNeed();
     });
+}
+
+void PluginAudioProcessorEditor::startWhatTheFirstFrameDidNotNeed()
+{
+    firstFrameShown = true;
+
+    // The system's fonts are read on a thread of their own, where no
+    // keystroke or value box waits for them; the hint is laid out in one.
+    SystemFontScan::start();
+    if (std::exchange (firstStartHintPending, false))
+        SystemFontScan::whenDone ([safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->showFirstStartHint();
+        });
+
+    librarianPage->startListing();
 }
 
 void PluginAudioProcessorEditor::showFirstStartHint()
@@ -411,7 +441,7 @@ void PluginAudioProcessorEditor::setTooltipsActive (bool active)
 {
     if (active)
     {
-        tooltipWindow.setMillisecondsBeforeTipAppears (300);
+        setTooltipDelay (300);
         openPrefs_k->setTooltip ("Click to open the preferences window");
         return;
     }
@@ -419,6 +449,12 @@ void PluginAudioProcessorEditor::setTooltipsActive (bool active)
     for (auto* child : getChildren())
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
             client->setTooltip ({});
+}
+
+void PluginAudioProcessorEditor::setTooltipDelay (int milliseconds)
+{
+    tooltipDelay = milliseconds;
+    tooltipWindow.setMillisecondsBeforeTipAppears (milliseconds);
 }
 
 void PluginAudioProcessorEditor::followTooltipSetting()
@@ -738,6 +774,16 @@ void PluginAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void PluginAudioProcessorEditor::updateParametersFromFilter()
 {
+    if (getCurrentSoundPage() == nullptr)
+        return;
+
+    showModelValues();
+    updateCategoryAndPresetSelectors();
+    updatePopValue (getComponentUnderPointer());
+}
+
+void PluginAudioProcessorEditor::showModelValues()
+{
     auto* page = getCurrentSoundPage();
     if (page == nullptr)
         return;
@@ -787,9 +833,24 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
         for (auto* knob : { mainPage->filterDecayReleaseKnob.get(), mainPage->volumeDecayReleaseKnob.get() })
             knob->setValue (mainPage->getRoutingTarget (knob)->getValue(), juce::dontSendNotification);
     }
+}
 
-    updateCategoryAndPresetSelectors();
-    updatePopValue (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+juce::Component* PluginAudioProcessorEditor::getComponentUnderPointer()
+{
+    // JUCE keeps what lies under the pointer from the last mouse event, placed
+    // where the window was then. A window that opens under a resting pointer
+    // is mapped at the screen's corner for a moment before it moves to its
+    // place, so until the pointer moves JUCE holds the component at the
+    // pointer's screen position taken as a position in the window (GLIDE RATE
+    // for a pointer resting between the oscillator and filter knobs of a
+    // centred window). Which of ours it is comes from where the pointer is now.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    if (under != this && ! isParentOf (under))
+        return nullptr;
+
+    const auto at = getLocalPoint (nullptr, mouse.getScreenPosition()).roundToInt();
+    return contains (at) ? getComponentAt (at) : nullptr;
 }
 
 const std::vector<PluginAudioProcessorEditor::PolledControl>& PluginAudioProcessorEditor::getPolledControls (juce::Component& page)
@@ -829,8 +890,10 @@ void PluginAudioProcessorEditor::updatePopValue (juce::Component* componentUnder
         }
     }
 
+    // Its text is in a system font: until the font folders have been read
+    // on their thread, looking one up here would read them on this one.
     const int index = knob != nullptr ? getBoundParameter (knob) : -1;
-    if (index < 0)
+    if (index < 0 || ! SystemFontScan::isDone())
     {
         popValue->setVisible (false);
         return;

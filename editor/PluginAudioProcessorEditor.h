@@ -11,6 +11,7 @@
 #include "model/EditorHooks.h"
 #include "model/SysexReader.h"
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -68,8 +69,15 @@ public:
     void switchEditorPanel (int page);
     void setTooltipsActive (bool active);
 
+    /** How long the mouse rests on a control before its tooltip shows. */
+    int getTooltipDelay() const noexcept                { return tooltipDelay; }
+
     /** The poll: shows the model's values on the current sound page. */
     void updateParametersFromFilter();
+
+    /** Whether the editor's first frame has been drawn and handed to the
+        window system: what it did not need has been started since. */
+    bool hasShownFirstFrame() const noexcept            { return firstFrameShown.load(); }
 
     /** Refills the category and preset selectors when the library changed
         (the selector folder is listed on a thread of its own; the selectors
@@ -87,6 +95,10 @@ public:
         the value label when the mouse is over no bound knob of the current
         page. Called by every poll with the component the mouse is over. */
     void updatePopValue (juce::Component* componentUnderMouse);
+
+    /** The component of this editor that the pointer is over now, as the poll
+        hands it to updatePopValue; nullptr when the pointer is elsewhere. */
+    juce::Component* getComponentUnderPointer();
 
     //==============================================================================
     // EditorHooks
@@ -126,6 +138,10 @@ private:
     void endGesture (int index);
     float getModelValue (int index) const;
 
+    /** The poll's part for the controls: the model's values on the current
+        sound page's knobs, switches and boxes. */
+    void showModelValues();
+
     /** A sound page's controls the poll sets, with their parameters (-1 for
         a slider without one: the poll still sets its drag style). */
     struct PolledControl
@@ -137,8 +153,10 @@ private:
     };
     const std::vector<PolledControl>& getPolledControls (juce::Component& page);
 
-    /** Applies the tooltip setting when it differs from the one applied. */
+    /** Applies the tooltip setting when it differs from the one applied
+        (the first time always). */
     void followTooltipSetting();
+    void setTooltipDelay (int milliseconds);
 
     void stepSelector (juce::ComboBox& selector, int step);
     bool hasUndeliveredChoice (juce::ComboBox& box) const;
@@ -167,6 +185,7 @@ private:
 
     PluginAudioProcessor& processor;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    int tooltipDelay = 700;   // as given to tooltipWindow, which does not tell
     juce::Font preferencesLabelFont;
     ComboboxFuturaFont comboboxFuturaFont;
     ComboboxDigitalFontBig comboboxDigitalFontBig;
@@ -207,6 +226,12 @@ private:
     juce::Component::SafePointer<juce::BubbleMessageComponent> firstStartHint;
     bool firstStartHintPending = false;
     void showFirstStartHint();
+
+    /** The first paint has happened (message thread), and its frame has
+        been handed to the window system (read by the MIDI thread too). */
+    bool firstFrameDrawn = false;
+    std::atomic<bool> firstFrameShown { false };
+    void startWhatTheFirstFrameDidNotNeed();
 
     /** The standalone's look for a plug-in editor (timer 3); none in a plug-in. */
     std::unique_ptr<InstancePipeProbe> instancePipeProbe;

@@ -10,6 +10,7 @@
 #include "librarian/PresetFileNames.h"
 #include "librarian/PresetFolderScanner.h"
 #include "librarian/PresetsDisplay.h"
+#include "librarian/Presetsbrowser.h"
 #include "model/Alerts.h"
 #include "model/AtomicFileWriter.h"
 #include "model/PluginAudioProcessor.h"
@@ -65,7 +66,8 @@ void PluginAudioProcessorEditor::updateCategoryAndPresetSelectors()
 {
     auto& page = *librarianPage;
 
-    if (page.selectorsNeedRebuild.load())
+    // The selector folder is listed after the first frame, with the library.
+    if (page.selectorsNeedRebuild.load() && firstFrameShown.load())
     {
         const auto path = processor.properties->getValue ("PresetSelectorFolder");
         const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -247,17 +249,28 @@ void PluginAudioProcessorEditor::savePreset()
     auto toWrite = current;
 
     const auto loaded = page.getLoadedFile();
-    if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
-        return;   // the writer has told the user
 
     // Only the file the sound came from is saved. The bank's active row may
     // be another slot (a category pick or a library preset loaded since), so
-    // a slot is stored only when the loaded file is that slot's file.
+    // a slot is stored only when the loaded file is that slot's file. It is
+    // marked before its file changes, so a crash in between cannot leave the
+    // change unmarked.
     auto* bank = page.hardwareBank.get();
-    if (const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1; slot >= 0)
+    const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1;
+    const bool wasMarked = slot >= 0 && bank->slots.isModified (slot);
+    if (slot >= 0)
+        bank->slots.setModified (slot);
+
+    if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
+    {
+        if (slot >= 0 && ! wasMarked)
+            bank->slots.clearModified (slot);
+        return;   // the writer has told the user
+    }
+
+    if (slot >= 0)
     {
         page.sendPresetToHardware (slot);
-        bank->slots.setModified (slot);
         bank->slots.setInSync (false);
         syncWithAutoSendForced (page);
 
@@ -291,8 +304,15 @@ void PluginAudioProcessorEditor::savePresetAs()
     LibraryDialogs::askForFileToSave ("Save preset as ", start.getChildFile ("new_preset"), "*.syx",
                                       [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::File& chosen)
     {
-        if (safe != nullptr)
-            safe->savePresetAs (chosen);
+        if (safe == nullptr)
+            return;
+
+        // The dialog's "New Folder" makes folders the library's tree has not
+        // heard of, whether or not anything is saved then.
+        if (auto* tree = safe->librarianPage->presetsBrowser.get())
+            tree->refresh();
+
+        safe->savePresetAs (chosen);
     });
 }
 
@@ -417,15 +437,7 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
     auto& page = *librarianPage;
     const auto loaded = page.getLoadedFile();
 
-    // Nothing is renamed to nothing: the user is told, and the top bar shows
-    // the name the sound still has.
-    if (name.isEmpty())
-    {
-        Alerts::show (HardwareBank::renameFailedTitle, "Please type a name.");
-        showCurrentPresetInSelectors();
-        return;
-    }
-
+    // Any text is a name, the empty one too: the preset then shows as "(no name)".
     bool renamed = true;
 
     // The current sound takes the new name and keeps its unsaved changes;
@@ -485,7 +497,7 @@ void PluginAudioProcessorEditor::renameCurrentPreset (const juce::String& name)
     }
 
     if (renamed)
-        presetSelector_k->setText (name, juce::dontSendNotification);
+        presetSelector_k->setText (PresetSelectorLists::displayName (name), juce::dontSendNotification);
     else
         showCurrentPresetInSelectors();
     page.selectorsNeedRebuild = true;

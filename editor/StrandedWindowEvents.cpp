@@ -37,6 +37,23 @@ void StrandedWindowEvents::dispatch (juce::Component& windowContent)
    #endif
 }
 
+void StrandedWindowEvents::waitUntilDrawn (juce::Component& windowContent)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xSync (windowSystem->getDisplay(), False);
+    }
+    dispatch (windowContent);
+   #else
+    juce::ignoreUnused (windowContent);
+   #endif
+}
+
 void StrandedWindowEvents::flushDrawing()
 {
    #if JUCE_LINUX || JUCE_BSD

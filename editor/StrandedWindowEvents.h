@@ -25,4 +25,10 @@ public:
         (JUCE leaves it there until it next reads events): before a long
         task on the message thread, so the last frame is on the screen. */
     static void flushDrawing();
+
+    /** Waits until the server has taken everything the windows have drawn
+        (a round trip), so the last frame is on the screen, then hands the
+        window any events the wait left in Xlib's queue: before work that
+        would compete with the server for the machine. */
+    static void waitUntilDrawn (juce::Component& windowContent);
 };

@@ -406,6 +406,22 @@ namespace
             text ("sorvanta slot swap 1"), text ("000.syx"), text ("001.syx"), text (".."), { 0x7D, 0x01, 0x00, 0x00 } });
     }
 
+    void bankMarksSeeds (const fs::path& root)
+    {
+        auto w = folderFor (root, "bank-marks");
+
+        // A line of its own, then three-digit slot numbers and line ends.
+        w.add (textBytes ("sorvanta modified slots 1\n023 024 026\n"));
+        w.add (textBytes ("sorvanta modified slots 1\n\n"));
+        w.add (textBytes ("sorvanta modified slots 1\r\n0 5 127\r\n"));
+        w.add (textBytes ("sorvanta modified slots 1\n128 999\n"));
+        w.add (textBytes ("sorvanta modified slots 1\n0000\n"));
+        w.add (textBytes ("sorvanta modified slots 1"));
+
+        writeDictionary (root / "bank-marks.dict", {
+            textBytes ("sorvanta modified slots 1"), textBytes ("\n"), textBytes ("\r\n"), textBytes ("127"), textBytes (" ") });
+    }
+
     void fileNameSeeds (const fs::path& root)
     {
         auto w = folderFor (root, "file-names");
@@ -441,6 +457,7 @@ int main (int argc, char** argv)
     hostParameterSeeds (root);
     categoryFileSeeds (root);
     slotSwapJournalSeeds (root);
+    bankMarksSeeds (root);
     fileNameSeeds (root);
     return 0;
 }

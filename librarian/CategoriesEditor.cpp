@@ -48,12 +48,9 @@ void CategoriesEditor::changeName (int tag, const juce::String& newName)
 {
     const auto number = tag - 1;
 
-    // An emptied field renames nothing; the user is told why and the row
-    // shows the name it keeps.
-    if (newName.isEmpty())
-        Alerts::show ("Couldn't rename the category", "Please type a name.");
-    else if (number >= 0 && number < categories.getNumCategories()
-             && categories.rename (number, newName) == CategoryFile::RenameResult::writeFailed)
+    // Any text is a name, the empty one too (stored as an empty Name).
+    if (number >= 0 && number < categories.getNumCategories()
+        && categories.rename (number, newName) == CategoryFile::RenameResult::writeFailed)
     {
         Alerts::show ("Couldn't save the category name",
                       "The category file could not be written:\n" + categories.getFile().getFullPathName()

@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -200,6 +202,228 @@ namespace
     }
 }
 
+namespace
+{
+    /** Where the attribute Name of one category lies in the file's own bytes. */
+    struct NameInText
+    {
+        bool present = false;
+        size_t valueStart = 0, valueEnd = 0;   // between its quotes, when present
+        char quote = '"';
+        size_t insertAt = 0;                   // after the element's last attribute, when not
+    };
+
+    struct StartTag
+    {
+        size_t end = 0;            // past its '>'
+        bool empty = false;        // "<x/>"
+        NameInText name;
+    };
+
+    bool isSpace (char c)   { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    /** The start tag at `at` (a '<'): its attributes and where it ends. */
+    std::optional<StartTag> readStartTag (const std::string& text, size_t at)
+    {
+        const auto n = text.size();
+        auto i = at + 1;
+        const auto nameStart = i;
+        while (i < n && ! isSpace (text[i]) && text[i] != '>' && text[i] != '/')
+            ++i;
+        if (i == nameStart)
+            return {};
+
+        StartTag tag;
+        tag.name.insertAt = i;
+        for (;;)
+        {
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (i >= n)
+                return {};
+            if (text[i] == '>' || (text[i] == '/' && i + 1 < n && text[i + 1] == '>'))
+            {
+                tag.empty = text[i] == '/';
+                tag.end = i + (tag.empty ? 2 : 1);
+                return tag;
+            }
+
+            const auto attributeStart = i;
+            while (i < n && ! isSpace (text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/')
+                ++i;
+            const auto attribute = text.substr (attributeStart, i - attributeStart);
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (attribute.empty() || i >= n || text[i] != '=')
+                return {};
+            ++i;
+            while (i < n && isSpace (text[i]))
+                ++i;
+            if (i >= n || (text[i] != '"' && text[i] != '\''))
+                return {};
+
+            const auto quote = text[i++];
+            const auto close = text.find (quote, i);
+            if (close == std::string::npos)
+                return {};
+            if (attribute == "Name" && ! tag.name.present)
+                tag.name = { true, i, close, quote, 0 };
+            i = close + 1;
+            if (! tag.name.present)
+                tag.name.insertAt = i;
+        }
+    }
+
+    /** Walks the document as a reader does (declarations, comments, CDATA
+        sections and processing instructions passed over) to the start tag of
+        the root's child element at `position`. */
+    std::optional<NameInText> findName (const std::string& text, int position)
+    {
+        size_t i = text.compare (0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const auto at = [&] (const char* start) { return text.compare (i, std::strlen (start), start) == 0; };
+        const auto skipPast = [&] (const char* end)
+        {
+            const auto found = text.find (end, i);
+            i = found == std::string::npos ? text.size() : found + std::strlen (end);
+            return found != std::string::npos;
+        };
+
+        int depth = 0, children = 0;
+        for (;;)
+        {
+            i = text.find ('<', i);
+            if (i == std::string::npos)
+                return {};
+
+            if (at ("<!--"))                                { if (! skipPast ("-->")) return {}; continue; }
+            if (at ("<![CDATA["))                           { if (! skipPast ("]]>")) return {}; continue; }
+            if (at ("<?"))                                  { if (! skipPast ("?>")) return {}; continue; }
+            if (at ("</"))
+            {
+                if (--depth <= 0 || ! skipPast (">"))
+                    return {};
+                continue;
+            }
+            if (at ("<!"))
+            {
+                // A declaration, with any bracketed part inside it.
+                int nesting = 0;
+                do
+                    nesting += text[i] == '<' ? 1 : (text[i] == '>' ? -1 : 0);
+                while (++i < text.size() && nesting > 0);
+                if (nesting > 0)
+                    return {};
+                continue;
+            }
+
+            const auto tag = readStartTag (text, i);
+            if (! tag)
+                return {};
+            if (depth == 1 && children++ == position)
+                return tag->name;
+            if (depth == 0 && tag->empty)
+                return {};   // a root without children
+            if (! tag->empty)
+                ++depth;
+            i = tag->end;
+        }
+    }
+
+    /** The name as an attribute value in these quotes. Everything but
+        printable ASCII goes as a character reference, so the value reads the
+        same whatever the rest of the file makes the reader take its bytes
+        for. */
+    std::string attributeValue (const juce::String& name, char quote)
+    {
+        std::string out;
+        for (const auto c : name)
+        {
+            if (c == '&')                    out += "&amp;";
+            else if (c == '<')               out += "&lt;";
+            else if (c == '>')               out += "&gt;";
+            else if (c == '"' && quote == '"')    out += "&quot;";
+            else if (c == '\'' && quote == '\'') out += "&apos;";
+            else if (c < 0x20 || c >= 0x7f)  out += "&#" + std::to_string ((juce::uint32) c) + ";";
+            else                             out += (char) c;
+        }
+        return out;
+    }
+
+    /** Whether two documents hold the same categories, but for the name of
+        category `renamed`, which `after` must hold as `newName`. */
+    bool sameButTheRename (const juce::XmlElement& before, const juce::XmlElement& after, int renamed, const juce::String& newName)
+    {
+        std::vector<const juce::XmlElement*> was, is;
+        for (auto* e : before.getChildIterator())
+            if (! e->isTextElement())
+                was.push_back (e);
+        for (auto* e : after.getChildIterator())
+            if (! e->isTextElement())
+                is.push_back (e);
+        if (was.size() != is.size() || ! juce::isPositiveAndBelow (renamed, (int) was.size()))
+            return false;
+
+        for (size_t p = 0; p < was.size(); ++p)
+        {
+            const auto& a = *was[p];
+            const auto& b = *is[p];
+            if (a.getTagName() != b.getTagName())
+                return false;
+
+            const bool isRenamed = (int) p == renamed;
+            if (isRenamed && (! b.hasAttribute (nameAttribute) || b.getStringAttribute (nameAttribute) != newName))
+                return false;
+
+            for (const auto* e : { &a, &b })
+                for (int k = 0; k < e->getNumAttributes(); ++k)
+                {
+                    const auto attribute = e->getAttributeName (k);
+                    if (isRenamed && attribute == nameAttribute.toString())
+                        continue;
+                    if (a.hasAttribute (attribute) != b.hasAttribute (attribute)
+                        || a.getStringAttribute (attribute) != b.getStringAttribute (attribute))
+                        return false;
+                }
+        }
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseText (const std::string& text)
+    {
+        return juce::XmlDocument::parse (forJucesReader (juce::String::fromUTF8 (text.data(), (int) text.size())));
+    }
+
+    /** The file's bytes with only the name of category `number` changed
+        (or its attribute Name added after the others), so every other byte,
+        the other names' among them, stays as it was, whatever encoding they
+        are in. Nothing when the file cannot be edited so: when the document
+        a reader then finds would differ elsewhere (in a malformed file the
+        walk above and the reader may part ways), or the file is UTF-16. */
+    std::optional<std::string> withOneNameChanged (const juce::File& file, int number, const juce::String& newName)
+    {
+        const auto read = RegularFileReader::read (file, maximumFileSize);
+        if (! read.isOk())
+            return {};
+
+        const std::string text (static_cast<const char*> (read.bytes.getData()), read.bytes.getSize());
+        if (text.compare (0, 2, "\xFF\xFE") == 0 || text.compare (0, 2, "\xFE\xFF") == 0)
+            return {};
+
+        const auto name = findName (text, number);
+        if (! name)
+            return {};
+
+        const auto changed = name->present
+            ? text.substr (0, name->valueStart) + attributeValue (newName, name->quote) + text.substr (name->valueEnd)
+            : text.substr (0, name->insertAt) + " Name=\"" + attributeValue (newName, '"') + "\"" + text.substr (name->insertAt);
+
+        const auto before = parseText (text), after = parseText (changed);
+        if (before == nullptr || after == nullptr || ! sameButTheRename (*before, *after, number, newName))
+            return {};
+        return changed;
+    }
+}
+
 CategoryFile::CategoryFile (const juce::File& f) : file (f)
 {
     reload();
@@ -282,12 +506,28 @@ CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String&
 {
     // Start from the file as it is now; if it cannot be read any more, the
     // document last read is written back rather than losing the rename.
-    if (auto fresh = parse (file))
+    auto fresh = parse (file);
+    const bool readable = fresh != nullptr;
+    if (readable)
         root = std::move (fresh);
 
     auto* e = element (number);
     if (e == nullptr)
         return RenameResult::noSuchCategory;
+
+    // Only this name changes in the file; the other names keep their bytes,
+    // which a document written anew would give in another form (and, where
+    // a name is not UTF-8, as other characters).
+    if (const auto changed = readable ? withOneNameChanged (file, number, newName) : std::nullopt)
+    {
+        if (! AtomicFileWriter::replaceWithData (file, changed->data(), changed->size()))
+        {
+            reload();
+            return RenameResult::writeFailed;
+        }
+        reload();
+        return RenameResult::renamed;
+    }
 
     // Replaces the attribute of exactly this name, or appends it after the others.
     e->setAttribute (nameAttribute, newName);

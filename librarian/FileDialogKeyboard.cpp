@@ -27,6 +27,19 @@ void FileDialogKeyboard::giveToFileNameField()
     dialog->setWantsKeyboardFocus (false);
     field->setExplicitFocusOrder (1);
 
+    // A click on one of its buttons leaves the keyboard where it was: the
+    // window gives it back to the component that had it last, and after the
+    // "New Folder" window closed, a name typed then went to that button (a
+    // space pressed it again).
+    std::function<void (juce::Component&)> leaveKeyboard = [&leaveKeyboard] (juce::Component& c)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            button->setMouseClickGrabsKeyboardFocus (false);
+        for (auto* child : c.getChildren())
+            leaveKeyboard (*child);
+    };
+    leaveKeyboard (*dialog);
+
     // The field keeps Escape from the dialog's Cancel button, whose shortcut
     // it is: it presses the button itself. (Return confirms the name.)
     field->onEscapeKey = [dialogRef = juce::Component::SafePointer<juce::Component> (dialog)]

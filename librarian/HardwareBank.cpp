@@ -121,11 +121,8 @@ bool HardwareBank::rowMatchLoadedFile (int row) const
 juce::Result HardwareBank::setPresetName (int row, const juce::String& name)
 {
     // A slot's file keeps its number whatever its preset is called, so any
-    // name the preset holds will do, as typed; a copy into the library makes
-    // its own file name from it.
-    if (name.isEmpty())
-        return juce::Result::fail ("Please type a name.");
-
+    // name the preset holds will do, as typed, the empty one too; a copy into
+    // the library makes its own file name from it ("Untitled").
     const auto renamed = slots.renameSlot (row, name);
     numRows = slots.getNumRows();
     table.updateContent();
@@ -303,7 +300,7 @@ void HardwareBank::ValueCustomComponent::setRowAndColumn (int row, int column)
     }
 
     if (owner.slots.isModified (row))
-        font = juce::Font ("Arial", 15.0f, juce::Font::italic);
+        font = juce::Font (markedSlotFace, 15.0f, juce::Font::italic);
 
     nameLabel.setFont (font);
     nameLabel.setColour (juce::Label::textColourId, colour);

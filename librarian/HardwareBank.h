@@ -46,8 +46,8 @@ public:
     void sendProgramChange (int row);
 
     /** Renames the preset in the row's slot file to the name as typed, kept
-        as the preset holds names (16 characters; see SysexReader). Only the
-        empty name is refused; nothing changes then. */
+        as the preset holds names (16 characters; see SysexReader). The
+        empty name too: the slot then shows "(no name)". */
     juce::Result setPresetName (int row, const juce::String& name);
 
     /** The preset name of a row; empty for a row without a preset. */
@@ -65,6 +65,16 @@ public:
 
     /** Shows no rows until the next reloadFolder (while a bank is fetched). */
     void showNoRows();
+
+    /** The face of a marked slot's name, 15 high and italic: Arial, or on
+        Linux, which has none, Liberation Sans, drawn with Arial's metrics. The
+        face JUCE falls back to for a missing one may have no italic, and the
+        names were drawn upright. */
+   #if JUCE_LINUX || JUCE_BSD
+    static constexpr const char* markedSlotFace = "Liberation Sans";
+   #else
+    static constexpr const char* markedSlotFace = "Arial";
+   #endif
 
     //==============================================================================
     /** The cell of both columns: the slot number or the preset name, and the

@@ -4,19 +4,99 @@
 #include "model/AtomicRename.h"
 #include "model/AtomicFileWriter.h"
 #include "model/PresetFile.h"
+#include "model/RegularFileReader.h"
 #include "model/SysexReader.h"
 
+#include <cstring>
+#include <optional>
+#include <set>
 #include <unordered_map>
 
-HardwareBankSlots::HardwareBankSlots (const juce::File& bankFolder, PresetFolderScanner& scannerToUse)
-    : folder (bankFolder), scanner (scannerToUse)
+namespace
 {
-    clearAllModified();
+    const char* const marksHeader = "sorvanta modified slots 1";
+    constexpr size_t largestMarksFile = 4096;   // 128 numbers of three digits, with room to spare
 
-    // A swap that a crash cut short is finished, and marked as any swap is.
+    /** The slots a marks file names; none when there is no file; nothing
+        when it cannot be read or is not a marks file (such a file is
+        replaced by the next change of the marks). */
+    std::optional<std::set<int>> readMarks (const juce::File& file)
+    {
+        const auto read = RegularFileReader::read (file, largestMarksFile);
+        if (read.problem == RegularFileReader::Problem::missing)
+            return std::set<int> {};
+        if (! read.isOk())
+            return std::nullopt;
+
+        const auto* text = static_cast<const char*> (read.bytes.getData());
+        const auto size = read.bytes.getSize();
+        // The header on a line of its own, then slot numbers of up to three
+        // digits, separated by spaces and line ends.
+        const auto headerSize = std::strlen (marksHeader);
+        if (size <= headerSize || std::memcmp (text, marksHeader, headerSize) != 0
+             || (text[headerSize] != '\n' && text[headerSize] != '\r'))
+            return std::nullopt;
+
+        std::set<int> slots;
+        int number = -1, digits = 0;
+        for (size_t i = headerSize; i <= size; ++i)
+        {
+            const char c = i < size ? text[i] : ' ';
+            if (c >= '0' && c <= '9')
+            {
+                number = (number < 0 ? 0 : number * 10) + (c - '0');
+                if (++digits > 3)
+                    return std::nullopt;
+            }
+            else if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            {
+                if (number >= HardwareBankSlots::numSlots)
+                    return std::nullopt;
+                if (number >= 0)
+                    slots.insert (number);
+                number = -1;
+                digits = 0;
+            }
+            else
+            {
+                return std::nullopt;
+            }
+        }
+        return slots;
+    }
+
+    bool writeMarks (const juce::File& file, const std::set<int>& slots)
+    {
+        juce::StringArray numbers;
+        for (const auto slot : slots)
+            numbers.add (juce::String (slot).paddedLeft ('0', 3));
+        return AtomicFileWriter::replaceWithText (file, marksHeader + juce::String ("\n") + numbers.joinIntoString (" ") + "\n");
+    }
+
+    void noteChanged (HardwareBankSlots::EditReport& report, int row)
+    {
+        if (std::find (report.changedRows.begin(), report.changedRows.end(), row) == report.changedRows.end())
+            report.changedRows.push_back (row);
+    }
+}
+
+HardwareBankSlots::HardwareBankSlots (const juce::File& bankFolder, PresetFolderScanner& scannerToUse)
+    : folder (bankFolder),
+      marksFile (bankFolder != juce::File() ? bankFolder.getChildFile (marksFileName) : juce::File()),
+      scanner (scannerToUse)
+{
+    takeMarksFromFile();
+
+    // A swap that a crash cut short is finished, and marked as any swap is
+    // (the swap marked both slots before it began; this also covers a
+    // journal from before the marks were kept).
+    std::vector<int> swappedSlots;
     for (const auto& swapped : SlotSwapJournal::finishInterruptedSwaps (folder))
         if (const auto slot = swapped.getFileNameWithoutExtension().getIntValue(); slotFileName (slot) == swapped.getFileName())
-            setModified (slot);
+            swappedSlots.push_back (slot);
+
+    if (! swappedSlots.empty())
+        changeMarks (swappedSlots, {}, false);
 }
 
 juce::String HardwareBankSlots::slotFileName (int slot)
@@ -87,8 +167,12 @@ void HardwareBankSlots::reload()
                 newRows.push_back (std::move (listing.files[i]));
     }
 
-    const std::lock_guard<std::mutex> guard (rowsLock);
-    rows = std::move (newRows);
+    {
+        const std::lock_guard<std::mutex> guard (rowsLock);
+        rows = std::move (newRows);
+    }
+
+    takeMarksFromFile();
 }
 
 int HardwareBankSlots::getNumRows() const
@@ -142,22 +226,98 @@ bool HardwareBankSlots::isModified (int row) const noexcept
     return juce::isPositiveAndBelow (row, numSlots) && modified[(size_t) row].load();
 }
 
-void HardwareBankSlots::setModified (int row) noexcept
+void HardwareBankSlots::setModified (int row)
 {
-    if (juce::isPositiveAndBelow (row, numSlots))
-        modified[(size_t) row] = true;
+    changeMarks ({ row }, {}, false);
 }
 
-void HardwareBankSlots::clearModified (int row) noexcept
+void HardwareBankSlots::clearModified (int row)
 {
-    if (juce::isPositiveAndBelow (row, numSlots))
-        modified[(size_t) row] = false;
+    changeMarks ({}, { row }, false);
 }
 
-void HardwareBankSlots::clearAllModified() noexcept
+void HardwareBankSlots::clearModified (const std::vector<int>& rowsToClear)
 {
-    for (auto& m : modified)
-        m = false;
+    changeMarks ({}, rowsToClear, false);
+}
+
+void HardwareBankSlots::clearAllModified()
+{
+    changeMarks ({}, {}, true);
+}
+
+void HardwareBankSlots::changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery)
+{
+    const std::lock_guard<std::mutex> guard (marksLock);
+
+    // The marks as the file holds them now (another librarian of this folder
+    // may have changed them), and this object's own where the file lags
+    // behind them or cannot be read.
+    const auto inFile = marksFile != juce::File() ? readMarks (marksFile) : std::nullopt;
+    std::set<int> marks;
+    if (! clearEvery)
+    {
+        if (inFile)
+            marks = *inFile;
+        if (! inFile || marksFileBehind)
+            for (int i = 0; i < numSlots; ++i)
+                if (modified[(size_t) i].load())
+                    marks.insert (i);
+    }
+
+    for (const auto row : toSet)
+        if (juce::isPositiveAndBelow (row, numSlots))
+            marks.insert (row);
+    for (const auto row : toClear)
+        marks.erase (row);
+
+    for (int i = 0; i < numSlots; ++i)
+        modified[(size_t) i] = marks.count (i) > 0;
+
+    if (marksFile != juce::File() && (! inFile || *inFile != marks || marksFileBehind))
+        marksFileBehind = ! writeMarks (marksFile, marks);
+}
+
+void HardwareBankSlots::takeMarksFromFile()
+{
+    if (marksFile == juce::File())
+        return;
+
+    const std::lock_guard<std::mutex> guard (marksLock);
+    if (marksFileBehind)
+        return;   // the file does not hold what this object knows
+
+    if (const auto inFile = readMarks (marksFile))
+        for (int i = 0; i < numSlots; ++i)
+            modified[(size_t) i] = inFile->count (i) > 0;
+}
+
+std::vector<int> HardwareBankSlots::markBeforeChanging (std::vector<int> rowsToChange)
+{
+    // Before the first file changes: a crash in between leaves a slot marked
+    // that may not have changed, never a changed slot without its mark.
+    std::vector<int> newlyMarked;
+    for (const auto row : rowsToChange)
+        if (juce::isPositiveAndBelow (row, numSlots) && ! isModified (row)
+             && std::find (newlyMarked.begin(), newlyMarked.end(), row) == newlyMarked.end())
+            newlyMarked.push_back (row);
+
+    if (folder != juce::File() && ! folder.isDirectory())
+        folder.createDirectory();   // the slot files are about to be written there
+
+    changeMarks (rowsToChange, {}, false);
+    return newlyMarked;
+}
+
+void HardwareBankSlots::unmarkUnchanged (const std::vector<int>& newlyMarked, const std::vector<int>& unchangedRows)
+{
+    std::vector<int> toClear;
+    for (const auto row : unchangedRows)
+        if (std::find (newlyMarked.begin(), newlyMarked.end(), row) != newlyMarked.end())
+            toClear.push_back (row);
+
+    if (! toClear.empty())
+        changeMarks ({}, toClear, false);
 }
 
 std::vector<int> HardwareBankSlots::getModifiedSlots() const
@@ -186,13 +346,6 @@ bool HardwareBankSlots::writeSlot (const juce::File& target, const juce::MemoryB
     return true;
 }
 
-void HardwareBankSlots::markChanged (EditReport& report, int row)
-{
-    setModified (row);
-    if (std::find (report.changedRows.begin(), report.changedRows.end(), row) == report.changedRows.end())
-        report.changedRows.push_back (row);
-}
-
 juce::Result HardwareBankSlots::renameSlot (int row, const juce::String& name)
 {
     const auto target = rowFile (row);
@@ -209,11 +362,14 @@ juce::Result HardwareBankSlots::renameSlot (int row, const juce::String& name)
     record.setPresetName (name);
     record.fillMemoryFromPreset();
 
+    const auto newlyMarked = markBeforeChanging ({ row });
     juce::String problem;
     if (! writeSlot (target, record.getSysexBlock(), problem))
+    {
+        unmarkUnchanged (newlyMarked, { row });
         return juce::Result::fail (problem);
+    }
 
-    setModified (row);
     setInSync (false);
     reload();
     return juce::Result::ok();
@@ -224,21 +380,37 @@ HardwareBankSlots::EditReport HardwareBankSlots::dropPresetFiles (const juce::Ar
     EditReport report;
     const auto numRows = getNumRows();
 
+    // Every preset is read first, so the slots it goes to are marked before
+    // the first one is written.
+    std::vector<std::pair<int, juce::MemoryBlock>> placed;
     for (int i = 0; i < presetFiles.size() && juce::isPositiveAndBelow (row, numRows) && row + i < numRows; ++i)
     {
-        const auto read = PresetFile::read (presetFiles[i]);
-        if (! read.isOk())
-        {
-            report.problems.add (read.reason);
-            continue;
-        }
-
-        juce::String problem;
-        if (writeSlot (rowFile (row + i), read.bytes, problem))
-            markChanged (report, row + i);
+        auto read = PresetFile::read (presetFiles[i]);
+        if (read.isOk())
+            placed.emplace_back (row + i, std::move (read.bytes));
         else
-            report.problems.add (problem);
+            report.problems.add (read.reason);
     }
+
+    std::vector<int> targets, notWritten;
+    for (const auto& p : placed)
+        targets.push_back (p.first);
+    const auto newlyMarked = placed.empty() ? std::vector<int>() : markBeforeChanging (targets);
+
+    for (const auto& [target, bytes] : placed)
+    {
+        juce::String problem;
+        if (writeSlot (rowFile (target), bytes, problem))
+        {
+            noteChanged (report, target);
+        }
+        else
+        {
+            report.problems.add (problem);
+            notWritten.push_back (target);
+        }
+    }
+    unmarkUnchanged (newlyMarked, notWritten);
 
     if (! report.changedRows.empty())
         setInSync (false);
@@ -263,7 +435,8 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
 
             if (slot == targetRow)
             {
-                markChanged (report, slot);
+                markBeforeChanging ({ slot });
+                noteChanged (report, slot);
                 continue;
             }
 
@@ -279,27 +452,37 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
             if (! target.existsAsFile() || target.getSize() == 0)
             {
                 const auto read = PresetFile::read (source);
-                juce::String problem;
                 if (! read.isOk())
+                {
                     report.problems.add (read.reason);
-                else if (! writeSlot (target, read.bytes, problem))
-                    report.problems.add (problem);
+                    continue;
+                }
+
+                const auto newlyMarked = markBeforeChanging ({ slot, targetRow });
+                juce::String problem;
+                if (writeSlot (target, read.bytes, problem))
+                {
+                    noteChanged (report, slot);
+                    noteChanged (report, targetRow);
+                }
                 else
                 {
-                    markChanged (report, slot);
-                    markChanged (report, targetRow);
+                    report.problems.add (problem);
+                    unmarkUnchanged (newlyMarked, { slot, targetRow });
                 }
                 continue;
             }
 
+            const auto newlyMarked = markBeforeChanging ({ slot, targetRow });
             juce::String error;
             auto swapped = AtomicRename::exchange (source, target, &error);
+            bool leftForTheNextStart = false;
 
             // No exchange on this file system: two writes, with a journal
             // that keeps both presets until both are written.
             if (swapped == AtomicRename::Outcome::unsupported)
             {
-                const auto written = SlotSwapJournal::swap (source, target);
+                const auto written = SlotSwapJournal::swap (source, target, &leftForTheNextStart);
                 swapped = written.wasOk() ? AtomicRename::Outcome::done : AtomicRename::Outcome::failed;
                 error = written.getErrorMessage();
             }
@@ -308,11 +491,22 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
             {
                 report.problems.add ("Could not swap " + source.getFileName().quoted() + " and "
                                      + target.getFileName().quoted() + ": " + error);
+
+                // Half swapped, for the next start to finish: both stay marked.
+                if (leftForTheNextStart)
+                {
+                    noteChanged (report, slot);
+                    noteChanged (report, targetRow);
+                }
+                else
+                {
+                    unmarkUnchanged (newlyMarked, { slot, targetRow });
+                }
                 continue;
             }
 
-            markChanged (report, slot);
-            markChanged (report, targetRow);
+            noteChanged (report, slot);
+            noteChanged (report, targetRow);
         }
     }
 

@@ -26,9 +26,14 @@
     (SlotSwapJournal); making the slots of a folder finishes any swap a
     crash cut short, so no preset is ever lost.
 
+    The modified marks are kept beside the slot files (marksFileName, below),
+    so changes not yet sent outlive a quit, a host closing the plug-in and a
+    crash, and the next HardwareBankSlots of the folder shows them.
+
     Thread safety: every member may be called from any thread. The rows are
     guarded inside; the modified marks and the in-sync flag are atomics, so
-    the MIDI thread can read and clear them while the message thread paints. */
+    the MIDI thread can read them while the message thread paints, and their
+    file is changed by one caller at a time. */
 class HardwareBankSlots
 {
 public:
@@ -49,7 +54,8 @@ public:
     static juce::String describeSlots (const std::vector<int>& slots);
 
     //==============================================================================
-    /** Reads the folder again (through the scanner's cache). */
+    /** Reads the folder again (through the scanner's cache), and the marks
+        as their file holds them now. */
     void reload();
 
     int getNumRows() const;
@@ -69,12 +75,27 @@ public:
 
     //==============================================================================
     /** Modified marks: slot changed locally and not yet sent. Rows of 128 and
-        above have none: setting does nothing, reading gives false. */
+        above have none: setting does nothing, reading gives false.
+
+        Every change is written to the marks file of the bank folder, replaced
+        atomically (a crash leaves the old marks or the new), and read back at
+        construction and by reload(). The edits below set a slot's mark before
+        its file changes and the sender clears it after the slot went out, so
+        after a crash a slot that differs from the instrument is marked, at
+        worst one that does not is marked too. A change reads the file first
+        and changes only the slots it names: two librarians of one folder (two
+        plug-ins) keep each other's marks. A file that cannot be written
+        leaves the marks in memory, which the file no longer overrules. */
     bool isModified (int row) const noexcept;
-    void setModified (int row) noexcept;
-    void clearModified (int row) noexcept;
-    void clearAllModified() noexcept;
+    void setModified (int row);
+    void clearModified (int row);
+    void clearModified (const std::vector<int>& rows);
+    void clearAllModified();
     std::vector<int> getModifiedSlots() const;
+
+    /** The marks file in the bank folder: hidden, and neither a ".syx" file
+        (never a row) nor one of the atomic writer's temporaries (never swept). */
+    static constexpr const char* marksFileName = ".modified-slots";
 
     /** The slot files equal the instrument's bank. False at the start and
         after every local edit. */
@@ -115,9 +136,16 @@ public:
 private:
     juce::File rowFile (int row) const;
     bool writeSlot (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& problem);
-    void markChanged (EditReport& report, int row);
 
-    const juce::File folder;
+    /** Marks rows before their files change; gives those that were not
+        marked, for unmarkUnchanged to clear when the change did not happen. */
+    std::vector<int> markBeforeChanging (std::vector<int> rowsToChange);
+    void unmarkUnchanged (const std::vector<int>& newlyMarked, const std::vector<int>& unchangedRows);
+
+    void changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery);
+    void takeMarksFromFile();
+
+    const juce::File folder, marksFile;
     PresetFolderScanner& scanner;
 
     mutable std::mutex rowsLock;
@@ -125,6 +153,9 @@ private:
 
     std::array<std::atomic<bool>, (size_t) numSlots> modified {};
     std::atomic<bool> inSync { false };
+
+    std::mutex marksLock;           // one change of the marks and their file at a time
+    bool marksFileBehind = false;   // the last write of the file failed (guarded by marksLock)
 
     JUCE_DECLARE_NON_COPYABLE (HardwareBankSlots)
 };

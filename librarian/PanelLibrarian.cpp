@@ -56,11 +56,12 @@ namespace
 }
 
 //==============================================================================
-PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p)
+PanelLibrarian::PanelLibrarian (PluginAudioProcessor* p, Listing listing)
     : processor (p),
       properties (p != nullptr ? p->properties.get() : nullptr),
       dialogs (std::make_unique<LibrarianDialogs>()),
-      slotWrites (std::make_unique<SlotWriteQueue>())
+      slotWrites (std::make_unique<SlotWriteQueue>()),
+      listingHeld (listing == Listing::afterStart)
 {
     // Its picture covers the whole page: the window skips the pages beneath.
     setOpaque (true);
@@ -283,8 +284,11 @@ void PanelLibrarian::visibilityChanged()
     if (! isVisible())
         return;
 
-    presetsDisplay->reload();
-    presetsBrowser->refresh();
+    if (! listingHeld)
+    {
+        presetsDisplay->reload();
+        presetsBrowser->refresh();
+    }
 
     if (! isBankInSync())
         connectToHardware();
@@ -330,8 +334,18 @@ void PanelLibrarian::showProgressBarWhereSeen()
         hardwareBank->progressBar->setVisible (progressWanted && ! isCovered());
 }
 
+void PanelLibrarian::startListing()
+{
+    if (! std::exchange (listingHeld, false))
+        return;
+
+    presetsBrowser->startListing();
+    presetsDisplay->reload();
+}
+
 void PanelLibrarian::fadeInAndShow()
 {
+    startListing();
     setVisible (true);
     toFront (false);
 }
@@ -917,14 +931,18 @@ bool PanelLibrarian::sendModifiedSlots()
     }
 
     juce::StringArray notSent;
+    std::vector<int> sent;
 
     for (const auto slot : changed)
     {
         if (sendPresetToHardware (slot))
-            hardwareBank->slots.clearModified (slot);
+            sent.push_back (slot);
         else
             notSent.add (HardwareBankSlots::slotFileName (slot));
     }
+
+    // Cleared once they are all out (one write of the marks file).
+    hardwareBank->slots.clearModified (sent);
 
     if (notSent.isEmpty())
         hardwareBank->slots.setInSync (true);

@@ -43,7 +43,12 @@ class PanelLibrarian : public juce::Component,
                        private juce::ComponentListener
 {
 public:
-    explicit PanelLibrarian (PluginAudioProcessor* processor);
+    /** When the library's folders and presets are first listed: as the page
+        is built, or when startListing() is called (the editor calls it after
+        its first frame, which does not show them). */
+    enum class Listing { atOnce, afterStart };
+
+    explicit PanelLibrarian (PluginAudioProcessor* processor, Listing listing = Listing::atOnce);
     ~PanelLibrarian() override;
 
     //==============================================================================
@@ -55,7 +60,15 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback (int timerID) override;
 
-    /** Shows the page above every other page, without taking the focus. */
+    /** Lists the library's folders and the preset table's folder when that
+        was held back; afterwards does nothing. */
+    void startListing();
+
+    /** Whether the listing waits for startListing(). Message thread. */
+    bool isListingHeld() const noexcept                     { return listingHeld; }
+
+    /** Shows the page above every other page, without taking the focus (and
+        lists the library if it has not been). */
     void fadeInAndShow();
 
     /** Hides the page; the selectors are rebuilt and the bank read again. */
@@ -235,6 +248,7 @@ private:
     std::unique_ptr<SlotWriteQueue> slotWrites;
 
     bool progressWanted = false;
+    bool listingHeld = false;
     juce::Component::SafePointer<juce::Component> watchedParent;
 
     mutable std::mutex loadedFileLock;

@@ -25,8 +25,6 @@ namespace
         return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
             && stem.getLastCharacter() >= '1' && stem.getLastCharacter() <= '9';
     }
-
-    constexpr size_t maximumNameBytes = 255;   // ext4, APFS, NTFS: 255 (UTF-8 bytes never fewer than UTF-16 units)
 }
 
 PresetFileNames::Checked PresetFileNames::checkName (const juce::String& typed, const juce::String& extension)
@@ -93,10 +91,32 @@ juce::File PresetFileNames::firstFreeFile (const juce::File& wanted)
         if (cut >= 0)
             stem = stem.substring (0, cut);
 
-        target = folder.getChildFile (stem + " copy " + juce::String (n) + extension);
+        const auto tail = " copy " + juce::String (n) + extension;
+        target = folder.getChildFile (shortenedToFit (stem, tail) + tail);
     }
 
     return target;
+}
+
+juce::String PresetFileNames::shortenedToFit (const juce::String& stem, const juce::String& tail, size_t maximumBytes)
+{
+    const auto tailBytes = tail.getNumBytesAsUTF8();
+    if (tailBytes > maximumBytes)
+        return {};
+    if (stem.getNumBytesAsUTF8() + tailBytes <= maximumBytes)
+        return stem;
+
+    // Whole characters only, so what is left is still well-formed UTF-8.
+    size_t bytes = tailBytes;
+    auto end = stem.getCharPointer();
+    while (! end.isEmpty())
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (*end);
+        if (bytes > maximumBytes)
+            break;
+        ++end;
+    }
+    return juce::String (stem.getCharPointer(), end);
 }
 
 juce::String PresetFileNames::fileNameForPreset (const juce::String& presetName)

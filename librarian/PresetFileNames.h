@@ -17,6 +17,11 @@ class PresetFileNames
 public:
     static constexpr const char* presetExtension = ".syx";
 
+    /** The longest file name, in bytes of UTF-8, that every one of those
+        file systems takes (ext4, APFS, NTFS: 255; UTF-8 never takes fewer
+        bytes than UTF-16 units). */
+    static constexpr size_t maximumNameBytes = 255;
+
     struct Checked
     {
         juce::String name;      // the typed text without surrounding blanks
@@ -47,9 +52,18 @@ public:
     /** `wanted` when nothing of that name exists; otherwise the first free
         numbered name beside it: the name without extension, cut before its
         last " copy" (found without regard to case), + " copy " + n, with n
-        counting 1, 2, 3 ... from the first clash, and wanted's extension. An
-        empty File when no free name is found. */
+        counting 1, 2, 3 ... from the first clash, and wanted's extension.
+        Where that would be longer than a file name can be, the name is cut
+        short before " copy " (whole characters), so a file whose name is
+        already as long as can be still gets a numbered copy. An empty File
+        when no free name is found. */
     static juce::File firstFreeFile (const juce::File& wanted);
+
+    /** `stem` with as many characters taken off its end as it needs for
+        stem + tail to be at most maximumBytes of UTF-8; empty when the tail
+        alone is longer. */
+    static juce::String shortenedToFit (const juce::String& stem, const juce::String& tail,
+                                        size_t maximumBytes = maximumNameBytes);
 
     /** A file name (without extension) for a preset's own name, which nobody
         typed for a file: characters a file name cannot hold become "-", and a

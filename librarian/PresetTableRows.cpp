@@ -30,6 +30,7 @@ bool PresetTableRows::show (Listing listing, const juce::String& searchText)
 
     presets = std::make_shared<const std::vector<PresetFileInfo>> (std::move (listing.presets));
     categoryNames = std::move (listing.categoryNames);
+    placesColumn = 0;
     filter (searchText);
     return true;
 }
@@ -83,14 +84,39 @@ void PresetTableRows::sort (int columnId, bool forwards)
     if (columnId != 1 && columnId != 2)
         return;
 
-    NaturalSort::sort (rows, [&] (int fileId)
+    // Stable: rows of one place keep the order they have.
+    const auto& place = placesIn (columnId);
+    std::stable_sort (rows.begin(), rows.end(), [&] (int a, int b)
     {
-        if (columnId == 1)
-            return getCategoryText (fileId);
+        return forwards ? place[(size_t) a] < place[(size_t) b] : place[(size_t) a] > place[(size_t) b];
+    });
+}
 
+const std::vector<int>& PresetTableRows::placesIn (int columnId)
+{
+    if (placesColumn == columnId)
+        return places;
+
+    std::vector<juce::String> keys;
+    keys.reserve (presets->size());
+    for (int fileId = 0; fileId < (int) presets->size(); ++fileId)
+    {
         const auto name = getPresetName (fileId);
-        return name.isEmpty() ? juce::String ("(empty)") : name;
-    }, forwards);
+        keys.push_back (columnId == 1 ? getCategoryText (fileId) : name.isEmpty() ? juce::String ("(empty)") : name);
+    }
+
+    const auto order = NaturalSort::order (keys, true);
+    places.assign (keys.size(), 0);
+    int place = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        if (i > 0 && NaturalSort::compare (keys[order[i - 1]], keys[order[i]]) != 0)
+            ++place;
+        places[order[i]] = place;
+    }
+
+    placesColumn = columnId;
+    return places;
 }
 
 juce::Array<juce::File> PresetTableRows::getFilesOfRows (const juce::SparseSet<int>& selectedRows) const

@@ -91,4 +91,11 @@ private:
         = std::make_shared<const std::vector<PresetFileInfo>>();   // indexed by fileId; replaced whole
     std::vector<int> rows;                 // fileIds, in row order
     juce::StringArray categoryNames;
+
+    /** Each preset's place (by fileId) in the order of a column, equal texts
+        sharing one: made once per listing and column, so the rows of every
+        later search are put in that order without comparing texts again. */
+    const std::vector<int>& placesIn (int columnId);
+    std::vector<int> places;
+    int placesColumn = 0;                  // the column `places` are for; 0: none yet
 };

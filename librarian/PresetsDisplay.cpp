@@ -9,6 +9,7 @@
 #include "model/PluginAudioProcessor.h"
 #include "model/PresetFile.h"
 
+#include <functional>
 #include <unordered_set>
 
 namespace
@@ -83,6 +84,10 @@ void PresetsDisplay::list (const juce::File& folder, bool rowsFiltered)
 {
     currentFolder = folder;
 
+    // Until the page lets it begin, the folder is only noted.
+    if (librarian != nullptr && librarian->isListingHeld())
+        return;
+
     // Rows just filtered by this search text are checked against the new
     // listing on the listing thread: when the folder still holds the same
     // presets, the message thread has nothing left to do.
@@ -137,6 +142,9 @@ void PresetsDisplay::showListing (PresetTableRows::Listing listing, const juce::
 
 void PresetsDisplay::showRowsFiltered()
 {
+    // New rows come in listing order; they keep the order the sort arrows show.
+    rows.sort (sortColumn, sortForwards);
+
     // The rows and cells repaint what they show anew; what shows the same is
     // left as it is (a keystroke would otherwise repaint the whole table).
     exitEditing();
@@ -231,6 +239,8 @@ void PresetsDisplay::sortOrderChanged (int columnId, bool forwards)
     if (columnId == 0)
         return;
 
+    sortColumn = columnId;
+    sortForwards = forwards;
     const auto selected = getSelectedPresetFiles();
     rows.sort (columnId, forwards);
     table.updateContent();
@@ -522,15 +532,22 @@ void PresetsDisplay::enterEditing (ValueCustomComponent* cell)
 
 void PresetsDisplay::exitEditing()
 {
-    // Only rows on screen have cells.
-    const auto visible = table.getViewport()->getViewArea();
-    const int rowHeight = juce::jmax (1, table.getRowHeight());
-    const int first = juce::jmax (0, visible.getY() / rowHeight - 1);
-    const int count = visible.getHeight() / rowHeight + 3;
+    // Every cell the list keeps: besides the rows on screen it keeps a few
+    // just off it, where a row scrolled away while its name was typed still
+    // has the editor open.
+    std::function<void (juce::Component&)> stopIn = [&stopIn] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* cell = dynamic_cast<ValueCustomComponent*> (child))
+                cell->stopEditing();
+            else
+                stopIn (*child);
+        }
+    };
 
-    for (int row = first; row < juce::jmin (rows.getNumRows(), first + count); ++row)
-        if (auto* cell = dynamic_cast<ValueCustomComponent*> (table.getCellComponent (nameColumn, row)))
-            cell->stopEditing();
+    if (auto* rowsHolder = table.getViewport()->getViewedComponent())
+        stopIn (*rowsHolder);
 }
 
 //==============================================================================

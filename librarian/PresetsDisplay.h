@@ -134,6 +134,8 @@ private:
     juce::File shownFolder;            // of the listing the rows hold (none yet: no file)
     bool shownWithSubfolders = false;
     PresetTableRows rows;
+    int sortColumn = 0;                // the sort last asked for (0: none), kept for every listing
+    bool sortForwards = true;
     bool bankDragHover = false;
     LatestWorkThread lister { "Preset listing" };
 

@@ -48,7 +48,9 @@ Presetsbrowser::Presetsbrowser (PanelLibrarian* owningLibrarian)
     tree->setSize (600, 400);
     addAndMakeVisible (*tree);
 
-    scanThread.startThread (juce::Thread::Priority::low);
+    // The page may hold the listing back until its window has been drawn.
+    if (librarian == nullptr || ! librarian->isListingHeld())
+        startListing();
 
     setSize (600, 400);
     tree->addListener (this);
@@ -77,6 +79,12 @@ Presetsbrowser::~Presetsbrowser()
     tree->removeListener (this);
     tree.reset();
     scanThread.stopThread (2000);
+}
+
+void Presetsbrowser::startListing()
+{
+    if (! scanThread.isThreadRunning())
+        scanThread.startThread (juce::Thread::Priority::low);
 }
 
 void Presetsbrowser::resized()

@@ -34,6 +34,9 @@ public:
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override {}
 
+    /** Starts reading the folder list, when the page held it back. */
+    void startListing();
+
     /** Reads the folder list again; the selected folder stays selected. */
     void refresh();
 
@@ -44,6 +47,9 @@ public:
 
     /** Whether the folder list is still being read. */
     bool isLoading() const    { return folderList.isStillLoading(); }
+
+    /** Whether the folder list has begun to be read (the page may hold it back). */
+    bool hasStartedListing() const    { return scanThread.isThreadRunning(); }
 
     /** The folder menu's actions, as its items run them. */
     void renameFolder (const juce::File& folder);

@@ -88,8 +88,11 @@ bool SlotSwapJournal::isJournalFileName (const juce::String& name)
     return name.substring (journalPrefix.length(), journalPrefix.length() + randomDigits).containsOnly ("0123456789abcdef");
 }
 
-juce::Result SlotSwapJournal::swap (const juce::File& a, const juce::File& b)
+juce::Result SlotSwapJournal::swap (const juce::File& a, const juce::File& b, bool* leftForTheNextStart)
 {
+    if (leftForTheNextStart != nullptr)
+        *leftForTheNextStart = false;
+
     // The journal names the slots by their names in its own folder.
     if (a.getParentDirectory() != b.getParentDirectory())
         return juce::Result::fail ("Only slots of one folder can be swapped.");
@@ -130,7 +133,11 @@ juce::Result SlotSwapJournal::swap (const juce::File& a, const juce::File& b)
         // Back to where it began, if the disk lets us; otherwise the journal
         // stays and the next start finishes the swap.
         if (replace (b, readB.bytes).failed())
+        {
+            if (leftForTheNextStart != nullptr)
+                *leftForTheNextStart = true;
             return juce::Result::fail (second.getErrorMessage() + " The swap will be finished at the next start.");
+        }
         journalFile.deleteFile();
         return second;
     }

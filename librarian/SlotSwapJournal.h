@@ -22,8 +22,9 @@ class SlotSwapJournal
 public:
     /** Swaps the presets of two slot files of one folder; both must be proper
         preset files. On failure both slots are as they were, or the journal
-        stays for the next start to finish (the message says which). */
-    static juce::Result swap (const juce::File& a, const juce::File& b);
+        stays for the next start to finish (the message says which, and so
+        does *leftForTheNextStart). */
+    static juce::Result swap (const juce::File& a, const juce::File& b, bool* leftForTheNextStart = nullptr);
 
     /** Finishes the swaps that a crash interrupted in this folder and removes
         their journals; gives the two slot files of each swap it finished. A

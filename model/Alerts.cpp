@@ -44,6 +44,35 @@ namespace
         }
     };
 
+    /** The text with a line break in every run without blanks that is wider
+        than `width` (a long file name): the box breaks lines at blanks only,
+        so such a run would go on past its edge. */
+    juce::String withLongRunsBroken (const juce::String& text, const juce::Font& font, float width)
+    {
+        juce::String broken, run;
+        for (const auto c : text)
+        {
+            if (juce::CharacterFunctions::isWhitespace (c))
+            {
+                broken << run << juce::String::charToString (c);
+                run.clear();
+                continue;
+            }
+
+            const auto longer = run + juce::String::charToString (c);
+            if (run.isNotEmpty() && font.getStringWidthFloat (longer) > width)
+            {
+                broken << run << "\n";
+                run = juce::String::charToString (c);
+            }
+            else
+            {
+                run = longer;
+            }
+        }
+        return broken + run;
+    }
+
     /** An OK box with the look above, which it owns. */
     struct WarningBox : juce::AlertWindow
     {
@@ -51,6 +80,10 @@ namespace
             : juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon)
         {
             setLookAndFeel (&look);
+
+            // Narrower than the text area of the narrowest box (350 pixels,
+            // less the sign's column and the margin).
+            setMessage (withLongRunsBroken (message, look.getAlertWindowMessageFont(), 240.0f));
             addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
         }
 

@@ -175,9 +175,10 @@ bool SysexReader::writePresetToFile (const juce::File& target)
     ComputePresetChecksum();
     fillMemoryFromPreset();
 
-    if (! AtomicFileWriter::replaceWithData (target, sysexBlock.getData(), sysexBlock.getSize()))
+    if (const auto written = AtomicFileWriter::replace (target, sysexBlock.getData(), sysexBlock.getSize()); written.failed())
     {
-        Alerts::show ("Couldn't write to sysex to file", {});
+        Alerts::show ("Couldn't write to sysex to file", "The preset file " + target.getFullPathName().quoted()
+                                                             + " could not be written: " + written.getErrorMessage());
         return false;
     }
 

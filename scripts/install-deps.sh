@@ -14,6 +14,7 @@ PACKAGES=(
   libx11-dev libxext-dev   # the measuring programs watch the screen (shared-memory pictures)
   php-cli
   fonts-dseg fonts-league-spartan
+  fonts-liberation   # the face of marked bank slots (Arial's metrics, a true italic)
   strace
 )
 

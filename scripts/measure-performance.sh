@@ -3,10 +3,18 @@
 # window built here for that purpose, and prints a Markdown table
 # (min / median / max over the rounds):
 #   - the standalone's start to its first frame on the screen, and the CPU it
-#     used until then
+#     used until then: on a first start (no MIDI port saved, so the
+#     first-start hint follows), with --simulator, with the mouse pointer
+#     over a knob, and with libraries of START_SIZES presets
+#   - whether that first frame showed the sound: how long the main page's
+#     knobs and switches went on changing after it, how many of their pixels,
+#     and of the MIDI lamps', it showed otherwise than 1.5 s later, and the
+#     text in the top bar's category display then and 1.5 s later
+#   - the first keystroke in the librarian's search field of a fresh process
+#     (--simulator, 10,000 presets), until the field shows the letter
 #   - the plug-in editor's opening in a small VST3 host, first and later opens
 #   - the idle CPU on the main page and on the librarian with 10,000 presets
-#   - a keystroke in the librarian's search field until the table's rows
+#   - keystrokes in the librarian's search field until the table's rows
 #     change on the screen, beside the field's own echo of the letter
 # Everything runs on one Xvfb of its own, the programs started alternately,
 # each standalone with a fresh HOME and, for JUCE's single-instance lock, a
@@ -14,13 +22,23 @@
 #
 #   scripts/measure-performance.sh [BUILD_DIR]          (default build/)
 #
-#   ROUNDS=8            starts, editor-opening processes and keystrokes per size
+# It builds the measured programs and its own measuring programs in BUILD_DIR
+# (configuring the folder first when it holds no build), and says so before
+# it does; with NO_BUILD=1 it builds nothing and stops when a program is
+# missing. LANDED_BUILD_DIR is never built: build its standalone and its VST3
+# yourself.
+#
+#   ROUNDS=8            starts of each kind, editor-opening processes,
+#                       first keystrokes and keystrokes per size
+#   START_SIZES="0 10000 50000"  library sizes for the start
 #   IDLE_ROUNDS=3       idle measurements of each kind
 #   IDLE_SECONDS=10     length of one idle measurement (after IDLE_SETTLE=4 s)
-#   SEARCH_SIZES="10000 50000"   library sizes for the keystroke
+#   SEARCH_SIZES="10000 50000"   library sizes for the keystrokes
 #   LANDED_BUILD_DIR=DIR         a second build (for example main's) measured
 #                                in the same run, as "before"
-#   STANDALONE_ARGS=""           arguments for the standalone (e.g. --simulator)
+#   LANDED_NAME=TEXT             names that column (default: its commit)
+#   STANDALONE_ARGS=""           arguments for the standalone's idle and
+#                                keystroke measurements (e.g. --simulator)
 #   JOBS=6                       build jobs
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +51,7 @@ if [ -n "${LANDED_BUILD_DIR:-}" ]; then
 fi
 cd "$repo"
 rounds="${ROUNDS:-8}"
+start_sizes="${START_SIZES:-0 10000 50000}"
 idle_rounds="${IDLE_ROUNDS:-3}"
 idle_seconds="${IDLE_SECONDS:-10}"
 idle_settle="${IDLE_SETTLE:-4}"
@@ -44,23 +63,25 @@ read -r -a standalone_args <<< "${STANDALONE_ARGS:-}"
 # ---------------------------------------------------------------------------
 # Building (before the private namespace: nothing there is needed for it).
 if [ -z "${SORVANTA_MEASURE_INSIDE:-}" ]; then
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-    if command -v ccache >/dev/null 2>&1; then
-      flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  targets=(SorvantaEditor SorvantaEditorFx_VST3 SorvantaEmptyWindow SorvantaWindowProbe SorvantaEditorOpenHost
+           SorvantaPresetLibraryGenerator)
+  if [ -n "${NO_BUILD:-}" ]; then
+    echo "NO_BUILD is set: measuring what $build holds, building nothing." >&2
+  else
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+      echo "$build holds no build: configuring one there (RelWithDebInfo)." >&2
+      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+      if command -v ccache >/dev/null 2>&1; then
+        flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+      fi
+      cmake -S "$repo" -B "$build" "${flags[@]}" >/dev/null
     fi
-    cmake -S "$repo" -B "$build" "${flags[@]}" >/dev/null
+    echo "Building ${targets[*]} in $build (NO_BUILD=1 builds nothing) ..." >&2
+    nice cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
   fi
-  echo "Building in $build ..." >&2
-  nice cmake --build "$build" -j "$jobs" --target SorvantaEditor SorvantaEditorFx_VST3 SorvantaEmptyWindow \
-       SorvantaWindowProbe SorvantaEditorOpenHost SorvantaPresetLibraryGenerator >/dev/null
-  if [ -n "$landed" ]; then
-    if [ ! -f "$landed/CMakeCache.txt" ]; then
-      echo "LANDED_BUILD_DIR=$landed is not a configured build folder" >&2
-      exit 2
-    fi
-    echo "Building in $landed ..." >&2
-    nice cmake --build "$landed" -j "$jobs" --target SorvantaEditor SorvantaEditorFx_VST3 >/dev/null
+  if [ -n "$landed" ] && [ ! -f "$landed/CMakeCache.txt" ]; then
+    echo "LANDED_BUILD_DIR=$landed is not a build folder (it is measured as it is, never built here)" >&2
+    exit 2
   fi
 
   # A private /var/tmp needs a mount namespace: root's, or a user namespace.
@@ -84,15 +105,28 @@ find_one() {   # folder, find arguments...
 }
 standalone_of() { find_one "$1/standalone/SorvantaEditor_artefacts" -type f -name "Sorvanta Editor" -perm -u+x; }
 vst3_of()       { find_one "$1/SorvantaEditorFx_artefacts" -type d -name "Sorvanta Editor.vst3"; }
-source_of() {  # the source folder and commit a build was made from
+source_of() {  # the commit a build was made from (no folder: the table leaves this machine)
   local src
   src="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")"
-  printf '%s (%s)' "$1" "$(git -C "$src" log -1 --format='%h %cs' 2>/dev/null || echo '?')"
+  if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" != "$src" ]; then
+    printf 'source not in git'
+    return
+  fi
+  git -C "$src" log -1 --format='%h %cs' | tr -d '\n'
+  if ! git -C "$src" diff --quiet HEAD; then
+    printf ' with changes not committed'
+  fi
 }
 
 probe="$build/tools/SorvantaWindowProbe"
 host="$build/tools/SorvantaEditorOpenHost"
 generator="$build/tools/SorvantaPresetLibraryGenerator"
+for program in "$probe" "$host" "$generator"; do
+  if [ ! -x "$program" ]; then
+    echo "$program is missing: build it, or run without NO_BUILD" >&2
+    exit 2
+  fi
+done
 empty_app="$(find_one "$build/tools/SorvantaEmptyWindow_artefacts" -type f -name "Sorvanta Empty Window" -perm -u+x)"
 
 # "before" (the landed build, when given) and "after" (this build).
@@ -102,7 +136,7 @@ if [ -n "$landed" ]; then
   labels+=(before)
   app[before]="$(standalone_of "$landed")"
   vst3[before]="$(vst3_of "$landed")"
-  title[before]="before: $(source_of "$landed")"
+  title[before]="before: ${LANDED_NAME:-$(source_of "$landed")}"
 fi
 labels+=(after)
 app[after]="$(standalone_of "$build")"
@@ -116,6 +150,8 @@ work="$(mktemp -d /tmp/sorvanta-measure.XXXXXX)"
 xvfb_pid=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
+    # Whatever stopped the run, no key or button stays down on the server.
+    "$probe" --release-input 2>/dev/null || true
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
@@ -142,7 +178,8 @@ unset XDG_CONFIG_HOME
 # for them, or give way to them. Every program gets a TMPDIR of its own.
 unset XDG_RUNTIME_DIR
 
-for size in $(printf '%s\n' $search_sizes $idle_library | sort -un); do
+for size in $(printf '%s\n' $start_sizes $search_sizes $idle_library | sort -un); do
+  [ "$size" -gt 0 ] || continue
   echo "Writing a library of $size presets ..." >&2
   "$generator" "$work/library-$size" "$size"
 done
@@ -150,12 +187,14 @@ done
 results="$work/results"
 : > "$results"
 load_before="$(cut -d ' ' -f 1-3 /proc/loadavg)"
+loads="$work/loads"
+: > "$loads"
 
 # A fresh HOME, with a library of that many presets when asked.
 fresh_home() {
   local home
   home="$(mktemp -d "$work/home.XXXXXX")"
-  if [ -n "${1:-}" ]; then
+  if [ -n "${1:-}" ] && [ "$1" -gt 0 ]; then
     mkdir -p "$home/.config/Zelk Music Inc./Sorvanta"
     cp -al "$work/library-$1" "$home/.config/Zelk Music Inc./Sorvanta/Presets Library"
   fi
@@ -171,11 +210,15 @@ run() {
   home="$(fresh_home "$size")"
   mkdir -m 700 "$home/tmp"
   out="$work/out"
+  cut -d ' ' -f 1 /proc/loadavg >> "$loads"
   if HOME="$home" TMPDIR="$home/tmp" timeout 600 "$@" >"$out" 2>"$work/err"; then
     sed "s/^/$label $kind /" "$out" >> "$results"
   else
     echo "  $label $kind failed: $(grep -v -e BadAtom -e '^ *$' "$work/err" | tail -n 3 | tr '\n' ' ')" >&2
     sed "s/^/$label $kind /" "$out" >> "$results"
+    # A probe stopped between a key's press and its release (or killed by
+    # the time-out) must not leave the next program a held key.
+    "$probe" --release-input || true
   fi
   rm -rf "$home"
 }
@@ -187,14 +230,36 @@ order() {  # round, items...
   if [ $((r % 2)) -eq 1 ]; then printf '%s\n' "$@"; else printf '%s\n' "$@" | tac; fi
 }
 
-echo "Starts: $rounds rounds ..." >&2
+# The starts: "first" as on a first start (no argument: the first-start hint
+# follows the first frame), "sim" with --simulator (no hint), each with a
+# library of every size of START_SIZES, the pointer in the screen's corner;
+# "knob" with --simulator and no library, the pointer left at the screen's
+# centre, over a knob of the main page, so the first poll shows a value box.
+start_kinds=()
+for size in $start_sizes; do start_kinds+=("first-$size" "sim-$size"); done
+start_kinds+=("knob-0")
+echo "Starts: $rounds rounds of ${#start_kinds[@]} kinds ..." >&2
 for r in $(seq "$rounds"); do
   for who in $(order "$r" "${labels[@]}" empty); do
     if [ "$who" = empty ]; then
-      run empty start "" "$probe" --timeout 30 -- "$empty_app"
-    else
-      run "$who" start "" "$probe" --timeout 30 -- "${app[$who]}" "${standalone_args[@]}"
+      run empty start "" "$probe" --pointer-away --timeout 30 -- "$empty_app"
+      continue
     fi
+    for kind in "${start_kinds[@]}"; do
+      size="${kind#*-}"
+      case "$kind" in
+        first-*) run "$who" "start-$kind" "$size" "$probe" --pointer-away --sound 1.5 --timeout 60 -- "${app[$who]}" ;;
+        sim-*)   run "$who" "start-$kind" "$size" "$probe" --pointer-away --sound 1.5 --timeout 60 -- "${app[$who]}" --simulator ;;
+        knob-*)  run "$who" "start-$kind" "$size" "$probe" --timeout 60 -- "${app[$who]}" --simulator ;;
+      esac
+    done
+  done
+done
+
+echo "First keystrokes: $rounds processes ..." >&2
+for r in $(seq "$rounds"); do
+  for who in $(order "$r" "${labels[@]}"); do
+    run "$who" firstkey "$idle_library" "$probe" --pointer-away --librarian --search 1 -- "${app[$who]}" --simulator
   done
 done
 
@@ -225,6 +290,7 @@ for size in $search_sizes; do
 done
 
 load_after="$(cut -d ' ' -f 1-3 /proc/loadavg)"
+load_range="$(sort -g "$loads" | awk 'NR == 1 { min = $1 } { max = $1; v[NR] = $1 } END { printf "%s to %s (median %s)", min, max, v[int((NR + 1) / 2)] }')"
 
 # ---------------------------------------------------------------------------
 # The table.
@@ -268,7 +334,8 @@ per_build() {  # function and arguments after the label, for every build
 
 {
   echo
-  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load average (1, 5, 15 min) before: $load_before; after: $load_after"
+  echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores; load average (1, 5, 15 min) before: $load_before; after: $load_after;"
+  echo "1-minute load average as each program started: $load_range."
   echo
   header="| measure |"
   sep="|---|"
@@ -276,10 +343,33 @@ per_build() {  # function and arguments after the label, for every build
   echo "$header empty JUCE window | goal |"
   echo "$sep---|---|"
   cells=()
-  mapfile -t cells < <(per_build cell start first_frame_ms "%.0f")
-  row "standalone start to first frame on screen (ms)" "at most 2 x the empty window" "${cells[@]}" "$(cell empty start first_frame_ms "%.0f")"
-  mapfile -t cells < <(per_build cell start first_frame_cpu_s "%.2f")
-  row "CPU used until the first frame (s)" "" "${cells[@]}" "$(cell empty start first_frame_cpu_s "%.2f")"
+  for kind in "${start_kinds[@]}"; do
+    size="${kind#*-}"
+    case "$kind" in
+      first-*) what="first start (hint), library of $size presets" ;;
+      sim-*)   what="--simulator, library of $size presets" ;;
+      knob-*)  what="--simulator, pointer over a knob" ;;
+    esac
+    mapfile -t cells < <(per_build cell "start-$kind" first_frame_ms "%.0f")
+    row "standalone start to first frame on screen (ms), $what" "at most 2 x the empty window" "${cells[@]}" "$(cell empty start first_frame_ms "%.0f")"
+    mapfile -t cells < <(per_build cell "start-$kind" first_frame_cpu_s "%.2f")
+    row "... CPU used until the first frame (s)" "" "${cells[@]}" "$(cell empty start first_frame_cpu_s "%.2f")"
+    case "$kind" in knob-*) continue ;; esac
+    mapfile -t cells < <(per_build cell "start-$kind" sound_shown_ms "%.0f")
+    row "... the main page's knobs and switches still changing after it (ms)" "0" "${cells[@]}" ""
+    mapfile -t cells < <(per_build cell "start-$kind" first_frame_wrong_pixels "%.0f")
+    row "... their pixels it showed otherwise than 1.5 s later" "0" "${cells[@]}" ""
+    mapfile -t cells < <(per_build cell "start-$kind" first_frame_lamp_pixels "%.0f")
+    row "... MIDI lamps' pixels it showed otherwise than 1.5 s later" "0" "${cells[@]}" ""
+    mapfile -t cells < <(per_build cell "start-$kind" display_text_pixels "%.0f" 4)
+    row "... text pixels in the category display in it" "as 1.5 s later" "${cells[@]}" ""
+    mapfile -t cells < <(per_build cell "start-$kind" display_text_pixels "%.0f" 5)
+    row "... and 1.5 s later" "" "${cells[@]}" ""
+  done
+  mapfile -t cells < <(per_build cell firstkey search_ms "%.1f" 5)
+  row "first keystroke of a process (--simulator, $idle_library presets): the letter's echo (ms)" "" "${cells[@]}" ""
+  mapfile -t cells < <(per_build cell firstkey search_ms "%.1f" 4)
+  row "... the table's rows (ms)" "" "${cells[@]}" ""
   mapfile -t cells < <(per_build opens first 6 "%.0f")
   row "plug-in editor, first open in a process, until on screen (ms)" "under 200 ms" "${cells[@]}" ""
   mapfile -t cells < <(per_build opens first 5 "%.0f")

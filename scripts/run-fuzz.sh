@@ -6,7 +6,7 @@
 #   scripts/run-fuzz.sh [seconds per target] [target ...]
 #
 # Targets: PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer
-# HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
+# HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
 # at the same time, one core each (default 4). The corpus of each target grows
 # in build-fuzz/corpus/<target> from run to run; whatever a target finds
 # (crash-*, leak-*, timeout-*, oom-*) lands in build-fuzz/runs/<date and time
@@ -19,7 +19,7 @@ bash scripts/install-deps.sh fuzz
 
 seconds="${1:-600}"
 shift || true
-all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer FileNameFuzzer)
+all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs="${SORVANTA_FUZZ_JOBS:-4}"
@@ -55,6 +55,7 @@ seed_folder() {
     HostParameterFuzzer) echo host-parameters ;;
     CategoryFileFuzzer)  echo category-file ;;
     SlotSwapJournalFuzzer) echo slot-swap-journal ;;
+    BankMarksFuzzer)     echo bank-marks ;;
     FileNameFuzzer)      echo file-names ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac

@@ -94,6 +94,41 @@ TEST (AlertsOnScreen, TheWarningSignStaysInsideTheBoxAndClearOfItsText)
     EXPECT_GT (textBesideSign.getX(), sign.getRight()) << "text " << textBesideSign.toString() << ", sign " << sign.toString();
 }
 
+TEST (AlertsOnScreen, TextWithALongFileNameStaysInsideTheBox)
+{
+    if (std::getenv ("SORVANTA_ON_SCREEN") == nullptr || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "run under an X server by Alerts.TheBoxIsDrawnWholeOnARealScreen";
+
+    XSetErrorHandler (ignoreXError);
+
+    // A name as long as a file name can be, in a sentence the librarian tells.
+    const auto name = juce::String::repeatedString ("W", 251) + ".syx";
+    auto box = Alerts::createWarningBox ("Preset library", name.quoted() + " could not be moved to the trash. File name too long");
+    const auto picture = box->createComponentSnapshot (box->getLocalBounds());
+
+    const auto text = box->findColour (juce::AlertWindow::textColourId);
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 40;
+    };
+
+    // Between the outline and the button: the text as drawn.
+    juce::Component* button = nullptr;
+    for (auto* child : box->getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            button = child;
+    ASSERT_NE (button, nullptr);
+    juce::Rectangle<int> drawn;
+    for (int y = 4; y < button->getY(); ++y)
+        for (int x = 4; x < picture.getWidth() - 4; ++x)
+            if (near (picture.getPixelAt (x, y), text))
+                drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+    ASSERT_FALSE (drawn.isEmpty()) << "no text drawn";
+    EXPECT_LE (drawn.getRight(), box->getWidth() - 10) << "text " << drawn.toString() << " in a box " << box->getWidth() << " wide";
+    EXPECT_LE (box->getWidth(), juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getWidth());
+}
+
 TEST (Alerts, TheBoxIsDrawnWholeOnARealScreen)
 {
     runOnAScreenOfItsOwn ("AlertsOnScreen.*");

@@ -2,6 +2,7 @@
 
 #include "model/AtomicFileWriter.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedFolderSyncWatch.h"
 #include "tests/ScopedRefusedRename.h"
 
 #include <functional>
@@ -126,6 +127,100 @@ TEST (AtomicFileWriterCompanions, AFolderAsATargetChangesNothing)
     EXPECT_EQ (textOf (t / "a.syx"), "old of a.syx");
     EXPECT_TRUE ((t / "b.syx").isDirectory());
     EXPECT_EQ (folderListing (t.folder), "a.syx|b.syx");
+}
+
+TEST (AtomicFileWriterCompanions, ARenameThatFailsFailsTheWriteAndLeavesItsTargetAsItWas)
+{
+    // b.syx cannot take its companion's place; only a file system that has
+    // no exchange at all may have the companion renamed over the target.
+    using Calls = ScopedFailingRename::Calls;
+    struct Case
+    {
+        const char* what;
+        bool bExists;
+        ScopedRefusedRename::Refused refused;
+        Calls failing;
+        int error;                  // 0: another program takes the name just before the move
+        const char* bAfter;
+    };
+    const Case cases[] = {
+        { "no exchange, and the rename over the target fails", true,  ScopedRefusedRename::Refused::exchange, Calls::plainRename, EIO,   "old of b.syx" },
+        { "the exchange fails: the disk",                      true,  ScopedRefusedRename::Refused::nothing,  Calls::exchange,    EIO,   "old of b.syx" },
+        { "the exchange fails: across volumes",                true,  ScopedRefusedRename::Refused::nothing,  Calls::exchange,    EXDEV, "old of b.syx" },
+        { "the exchange fails: no permission",                 true,  ScopedRefusedRename::Refused::nothing,  Calls::exchange,    EACCES, "old of b.syx" },
+        { "a new target's name is taken meanwhile",            false, ScopedRefusedRename::Refused::nothing,  Calls::noReplace,   0,     "another program's" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder t;
+        (t / "a.syx").replaceWithText ("old of a.syx");
+        if (c.bExists)
+            (t / "b.syx").replaceWithText ("old of b.syx");
+
+        {
+            const ScopedRefusedRename fileSystem (c.refused);
+            ScopedFailingRename failing (t / "b.syx", c.failing, c.error);
+            failing.beforeEachFailure ([&]
+            {
+                if (c.error == 0)
+                    juce::FileOutputStream (t / "b.syx").writeText ("another program's", false, false, nullptr);
+            });
+
+            const auto written = writeAll (t.folder, { "a.syx", "b.syx" }, "new");
+            ASSERT_EQ (failing.getFailures(), 1) << "the write never met the failure";
+            EXPECT_TRUE (written.failed()) << "a target that kept its old content was reported written";
+            EXPECT_TRUE (written.getErrorMessage().contains ((t / "b.syx").getFullPathName())) << written.getErrorMessage();
+            EXPECT_EQ (textOf (t / "a.syx"), "new of a.syx") << "the targets before it are written";
+            EXPECT_EQ (textOf (t / "b.syx"), c.bAfter);
+        }
+
+        // Once the file system works again, so does the write.
+        ASSERT_TRUE (writeAll (t.folder, { "a.syx", "b.syx" }, "later").wasOk());
+        EXPECT_EQ (textOf (t / "b.syx"), "later of b.syx");
+    }
+}
+
+TEST (AtomicFileWriterCompanions, TheFolderIsSyncedAfterEveryTargetHoldsItsNewBytes)
+{
+    // Until the folder is synced, a power cut may bring back the old names.
+    // What each sync of the folder finds there is noted as it happens.
+    struct Case { const char* what; bool present; ScopedRefusedRename::Refused refused; };
+    const Case cases[] = {
+        { "names exchanged",                true,  ScopedRefusedRename::Refused::nothing },
+        { "renamed over, without exchange", true,  ScopedRefusedRename::Refused::exchange },
+        { "new targets",                    false, ScopedRefusedRename::Refused::nothing },
+        { "new targets, linked in",         false, ScopedRefusedRename::Refused::everyFlag },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder t;
+        const std::vector<juce::String> names { "a.syx", "b.syx", "c.syx" };
+        if (c.present)
+            for (const auto& name : names)
+                (t / name).replaceWithText ("old of " + name);
+
+        std::vector<bool> allNewAtSync;
+        {
+            const ScopedRefusedRename fileSystem (c.refused);
+            const ScopedFolderSyncWatch watch ([&] (const juce::File& folder)
+            {
+                if (folder != t.folder)
+                    return;
+                bool allNew = true;
+                for (const auto& name : names)
+                    allNew = allNew && textOf (t / name) == "new of " + name;
+                allNewAtSync.push_back (allNew);
+            });
+            ASSERT_TRUE (writeAll (t.folder, names, "new").wasOk());
+        }
+
+        EXPECT_FALSE (allNewAtSync.empty()) << "the folder was never synced";
+        EXPECT_TRUE (! allNewAtSync.empty() && allNewAtSync.back()) << "the folder was not synced after the last target took its place";
+    }
 }
 
 TEST (AtomicFileWriterNewFiles, ANewFileNeverReplacesOneThatExists)

@@ -621,6 +621,53 @@ TEST_F (BankTransfer, ChangedSlotsAreStoredInTheirSlotsAndTheMarksCleared)
     }
 }
 
+TEST_F (BankTransfer, ChangesNotYetSentAreStillMarkedWhenTheEditorIsMadeAgainAndAreSentThen)
+{
+    getBank();
+    ASSERT_TRUE (bank->setPresetName (23, "Renamed 23").wasOk());
+    juce::DragAndDropTarget::SourceDetails dragged (DragDescription::forBankSlots ({ 24 }), &bank->table, {});
+    bank->itemDropped (dragged, 26);
+    const std::vector<int> changed { 23, 24, 26 };
+    ASSERT_EQ (bank->slots.getModifiedSlots(), changed);
+
+    // Closed without a question, and started again.
+    reopen();
+    EXPECT_TRUE (libraryDialogs.asked.empty());
+    EXPECT_EQ (bank->slots.getModifiedSlots(), changed);
+    bank->table.scrollToEnsureRowIsOnscreen (changed.back());
+    for (const auto slot : changed)
+    {
+        auto* cell = bank->getCell (slot, 2);
+        ASSERT_NE (cell, nullptr);
+        EXPECT_TRUE (cell->nameLabel.getFont().isItalic()) << "slot " << slot << " is not shown as changed";
+    }
+
+    // GET BANK asks before it replaces them.
+    connect();
+    instrument.clearReceivedMessages();
+    libraryDialogs.confirmations = { false };
+    click (*page->getBankButton);
+    ASSERT_EQ (libraryDialogs.asked.size(), 1u);
+    EXPECT_TRUE (libraryDialogs.asked[0].text.contains ("slots 023, 024 and 026")) << libraryDialogs.asked[0].text;
+    EXPECT_EQ (received(), std::vector<juce::String>());
+
+    // SEND CHANGES stores them in their slots.
+    click (*page->sendModifiedButton);
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 3u);
+    const char* numbers[] = { "17", "18", "1A" };
+    for (size_t i = 0; i < sent.size(); ++i)
+    {
+        EXPECT_TRUE (sent[i].startsWith ("F0 04 08 05 01 " + juce::String (numbers[i]) + " 00")) << sent[i];
+        EXPECT_EQ (unpack (bytesOf (contentOf (slotFile (changed[i]))) + 32), instrument.getSlot (changed[i])) << "slot " << changed[i];
+    }
+    EXPECT_EQ (SysexReader (slotFile (23)).getPresetName(), "Renamed 23");
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+
+    reopen();
+    EXPECT_TRUE (bank->slots.getModifiedSlots().empty()) << "sent slots were marked again at the next start";
+}
+
 TEST_F (BankTransfer, ASlotWithoutAPresetIsNotSentAndKeepsItsMark)
 {
     getBank();
@@ -844,9 +891,12 @@ TEST_F (BankTransfer, ACancelledExportChangesNothing)
         { "offline, a slot changed",     false, true },
     };
 
+    // A dialog may never answer a cancel, or answer it with no file.
     for (const auto& c : cases)
+    for (const bool answersNoFile : { false, true })
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE ((c.what + juce::String (answersNoFile ? ", the cancel answered with no file" : ", the cancel not answered")).toStdString());
+        dialogs->cancelAnswersNoFile = answersNoFile;
         if (c.changed)
             ASSERT_TRUE (bank->setPresetName (3, "Changed").wasOk());
         if (c.connected)

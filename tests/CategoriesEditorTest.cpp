@@ -9,6 +9,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -171,6 +172,53 @@ TEST_F (CategoryFolder, NamesWithCharactersXmlMustEscapeAreWrittenEscapedAndRead
     }
 }
 
+TEST_F (CategoryFolder, ARenameLeavesEveryOtherByteOfTheFileAsItWas)
+{
+    // Names another program wrote in another encoding, or not as UTF-8 at
+    // all, and names in UTF-8 beside them: only the renamed one changes.
+    struct Case { const char* what; std::string elements; int number; juce::String name; std::string expected; };
+    const Case cases[] = {
+        { "a Latin-1 name beside UTF-8 ones",
+          "  <1 Name=\"Caf\xE9\"/>\r\n  <2 Name=\"Bass\"/>\r\n  <3 Name=\"Cr\xC3\xA8me\"/>", 1, "Sub",
+          "  <1 Name=\"Caf\xE9\"/>\r\n  <2 Name=\"Sub\"/>\r\n  <3 Name=\"Cr\xC3\xA8me\"/>" },
+        { "an overlong zero, renamed to a name beyond ASCII",
+          "  <1 Name=\"Lead\xC0\x80\"/>\n  <2 Name=\"Bass\"/>\n  <3 Name=\"Pad\"/>", 2, juce::String::fromUTF8 ("Cr\xC3\xA8me \xE2\x99\xAA"),
+          "  <1 Name=\"Lead\xC0\x80\"/>\n  <2 Name=\"Bass\"/>\n  <3 Name=\"Cr&#232;me &#9834;\"/>" },
+        { "UTF-8 and references, renamed to the empty text",
+          "<1 Name=\"\xC3\x9Cn\xC3\xAF\"/><2 Name=\"Bass\"/><3 Name=\"&#233;t&#xE9;\"/>", 1, "",
+          "<1 Name=\"\xC3\x9Cn\xC3\xAF\"/><2 Name=\"\"/><3 Name=\"&#233;t&#xE9;\"/>" },
+        { "no Name yet: added after the other attributes",
+          "<1 Name=\"K\xE9ys\"/>\n<2 Colour='red'  />\n<3 Name=\"Pad\"/>", 1, "Added",
+          "<1 Name=\"K\xE9ys\"/>\n<2 Colour='red' Name=\"Added\"  />\n<3 Name=\"Pad\"/>" },
+        { "single quotes, a comment and a child element",
+          "<1 Name=\"K\xE9ys\"/><!-- <2 Name='x'/> --><2 Id='7' Name='Say \"hi\"'><sub Name='inner'/></2><3 Name='Pad'/>", 1, "It's",
+          "<1 Name=\"K\xE9ys\"/><!-- <2 Name='x'/> --><2 Id='7' Name='It&apos;s'><sub Name='inner'/></2><3 Name='Pad'/>" },
+    };
+
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CATEGORY>\r\n", tail = "\r\n</CATEGORY>\r\n";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = head + c.elements + tail;
+        ASSERT_TRUE (file.replaceWithData (before.data(), before.size()));
+
+        CategoryFile categories (file);
+        ASSERT_EQ (categories.getNumCategories(), 3);
+        const auto others = categories.getNames();
+        ASSERT_EQ (categories.rename (c.number, c.name), CategoryFile::RenameResult::renamed);
+
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (std::string (static_cast<const char*> (after.getData()), after.getSize()), head + c.expected + tail);
+
+        const CategoryFile reread (file);
+        auto expectedNames = others;
+        expectedNames.set (c.number, c.name);
+        EXPECT_EQ (reread.getNames(), expectedNames);
+        EXPECT_EQ (categories.getNames(), expectedNames);
+    }
+}
+
 TEST_F (CategoryFolder, ARenameKeepsARenameMadeMeanwhileByAnotherWindow)
 {
     CategoryFile mine (file);
@@ -206,15 +254,19 @@ TEST_F (CategoryFolder, EditingARowRenamesItsCategoryInTheFileAndTellsTheOwner)
     EXPECT_EQ (changes, 1);
     EXPECT_EQ (file.getLastModificationTime(), written);
 
-    // An emptied field renames nothing and says why; the row keeps its name.
+    // An emptied field names the category with the empty text: stored as an
+    // empty Name, not as no Name at all.
     AlertRecorder alerts;
-    const auto text = file.loadFileAsString();
     editRow (editor, 4, {});
-    ASSERT_EQ (alerts.getAlerts().size(), 1u);
-    EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't rename the category");
-    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
-    EXPECT_EQ (file.loadFileAsString(), text);
-    EXPECT_EQ (shownName (editor, 4), "Soft Lead");
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (changes, 2);
+    EXPECT_EQ (CategoryFile (file).getName (4), "");
+    const auto root = parsedFile();
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildElement (4), nullptr);
+    EXPECT_TRUE (root->getChildElement (4)->hasAttribute ("Name"));
+    EXPECT_EQ (shownName (editor, 4), "");
+    EXPECT_EQ (shownName (editor, 5), "Bright Lead");
 }
 
 TEST_F (CategoryFolder, ARowWhoseTagNamesNoCategoryChangesNothingButStillRereads)
@@ -326,7 +378,7 @@ TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)
     EXPECT_EQ (reread.getNames().joinIntoString ("|"), "Keys|Sub|Pad|Up > <1 octave");
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("stray words")) << text;
-    EXPECT_TRUE (text.contains ("&lt;3&gt;")) << text;   // the CDATA's text, as JUCE writes text
+    EXPECT_TRUE (text.contains ("<![CDATA[<3>]]>")) << text;   // kept as it was
     EXPECT_FALSE (text.contains (juce::String ("category-"))) << text;
 }
 

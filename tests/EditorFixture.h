@@ -135,6 +135,7 @@ namespace editor_test
             ASSERT_TRUE (model->openMidiOut (SimulatorPortProvider::portName, false));
             editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (model->createEditor()));
             ASSERT_NE (editor, nullptr);
+            showFirstFrame();
 
             // The editor asked for the sound; once it is in and the page is up,
             // start from a quiet cable.
@@ -151,6 +152,15 @@ namespace editor_test
                 model->editorBeingDeleted (editor.get());
             editor.reset();
             model.reset();
+        }
+
+        /** Draws the editor once, as its window's first paint does, and waits
+            until it has started what waits for that (the library's listing,
+            the system fonts' scan). */
+        void showFirstFrame() const
+        {
+            editor->createComponentSnapshot ({ 1, 1 });
+            ASSERT_TRUE (waitFor ([this] { return editor->hasShownFirstFrame(); }));
         }
 
         int parameter (const char* name) const   { return model->parameters.getParameterIDFromName (name); }

@@ -4,9 +4,14 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/SystemFontScan.h"
 #include "librarian/PanelLibrarian.h"
+#include "librarian/Presetsbrowser.h"
+#include "librarian/PresetsDisplay.h"
+#include "tests/LibraryTestSupport.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 using namespace editor_test;
@@ -176,6 +181,36 @@ TEST_F (EditorWindow, TooltipsFollowTheSetting)
             EXPECT_TRUE (client->getTooltip().isEmpty()) << child->getName();
 }
 
+TEST_F (EditorWindow, WithTooltipsOnTheFirstPollSetsTheirDelayBackTo300Milliseconds)
+{
+    // The window opens with a 500 ms delay whatever the setting says.
+    struct Case { const char* what; std::optional<bool> setting; int afterThePoll; };
+    const Case cases[] = {
+        { "on",     true,         300 },
+        { "off",    false,        500 },
+        { "absent", std::nullopt, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model->editorBeingDeleted (editor.get());
+        editor.reset();
+        if (c.setting)
+            model->properties->setValue ("TooltipsActive", *c.setting);
+        else
+            model->properties->removeValue ("TooltipsActive");
+
+        editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (model->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getTooltipDelay(), 500);
+        oneTick();
+        EXPECT_EQ (editor->getTooltipDelay(), c.afterThePoll);
+        oneTick();
+        EXPECT_EQ (editor->getTooltipDelay(), c.afterThePoll);
+    }
+}
+
 TEST_F (EditorWindow, APollWithTheTooltipSettingUnchangedLeavesTheTooltipsAlone)
 {
     auto& library = dynamic_cast<juce::SettableTooltipClient&> (topButton ("openLibrarian_k"));
@@ -259,7 +294,28 @@ namespace
             model->editorBeingDeleted (editor.get());
             editor.reset();
         }
+
+        /** Runs the message loop until a message posted now has come through. */
+        static void deliverPendingMessages()
+        {
+            EditorWithInstrument::deliverPendingMessages();
+        }
     };
+
+    /** How many pixels differ between two pictures of the same size. */
+    int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                    ++count;
+        return count;
+    }
 }
 
 TEST_F (EditorOnFakePorts, APluginEditorAsksForTheSoundUnlessTheHostRestoredOne)
@@ -291,12 +347,11 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
 {
     auto withoutOutput = openEditor();
 
-    // It follows the first frame.
+    // It follows the first frame, once the system font it needs is found.
     EXPECT_EQ (findHint (*withoutOutput), nullptr);
     withoutOutput->createComponentSnapshot (withoutOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitFor ([&] { return findHint (*withoutOutput) != nullptr; }, 20000));
     auto* hint = findHint (*withoutOutput);
-    ASSERT_NE (hint, nullptr);
     EXPECT_TRUE (hint->isVisible());
     EXPECT_TRUE (hint->isAlwaysOnTop());
     close (withoutOutput);
@@ -304,9 +359,85 @@ TEST_F (EditorOnFakePorts, TheFirstStartHintShowsOnlyWhileNoOutputHasOpened)
     ASSERT_TRUE (model->openMidiOut ("Out", false));
     auto withOutput = openEditor();
     withOutput->createComponentSnapshot (withOutput->getLocalBounds());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (waitFor ([&] { return withOutput->hasShownFirstFrame() && SystemFontScan::isDone(); }, 20000));
+    deliverPendingMessages();
     EXPECT_EQ (findHint (*withOutput), nullptr);
     close (withOutput);
+}
+
+TEST_F (EditorOnFakePorts, TheFirstFrameShowsTheCurrentSound)
+{
+    ASSERT_TRUE (model->openMidiOut ("Out", false));
+    ASSERT_TRUE (model->openMidiIn ("In", false));
+
+    // A sound unlike the controls' defaults, with its own name and category.
+    SysexReader sound;
+    sound.fillPresetFromMemory (presetBytes ("Lead 042", 3, 7));
+    model->loadPreset (sound, false);
+
+    // Traffic while the window is built: the editor asks for the sound, the
+    // instrument answers with a note. What was posted meanwhile (the main
+    // page button's click, the lamps' signals) arrives before a window's
+    // first paint.
+    auto editor = openEditor();
+    midi.provider->playIntoInputs (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    deliverPendingMessages();
+    const auto firstFrame = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // What was sent and received before the first frame lights no lamp.
+    EXPECT_FALSE (editor->getMainPage()->midiOutLed->isLit());
+    EXPECT_FALSE (editor->getMainPage()->midiInLed->isLit());
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
+
+    // The first frame shows what the polls show afterwards: the sound's
+    // knobs, switches and boxes, and its name and category in the top bar.
+    editor->timerCallback (1);
+    ASSERT_TRUE (waitFor ([&] { return ! editor->isListingSelectorFolder(); }));
+    editor->timerCallback (1);
+    const auto polled = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (differingPixels (firstFrame, polled), 0) << "the first frame was not the polled one";
+
+    auto* presetShown = findChild<juce::ComboBox> (*editor, "presetSelector_k");
+    ASSERT_NE (presetShown, nullptr);
+    EXPECT_EQ (presetShown->getText(), juce::String ("Lead 042"));
+    const auto& knob = *editor->getMainPage()->FilterCutoffFreq;
+    const int cutoff = model->parameters.getParameterIDFromName ("FilterCutoffFreq");
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    EXPECT_EQ (knob.getValue(), model->parameters.convertFrom01 (cutoff, model->getParameter (cutoff)));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    EXPECT_NE (knob.getValue(), knob.getMinimum());
+
+    // Traffic after the first frame lights the lamps.
+    midi.provider->playIntoInputs (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    EXPECT_TRUE (waitFor ([&] { return editor->getMainPage()->midiInLed->isLit(); }, 5000));
+    close (editor);
+}
+
+TEST_F (EditorOnFakePorts, TheLibraryIsListedAfterTheFirstFrame)
+{
+    constexpr int presets = 12;
+    for (int i = 0; i < presets; ++i)
+        writePreset (model->libraryFolder.getChildFile ("Pad " + juce::String (i) + ".syx"), "Pad " + juce::String (i), 1, i);
+    model->properties->setValue ("PresetSelectorFolder", model->libraryFolder.getFullPathName());
+
+    auto editor = openEditor();
+    auto& page = *editor->getLibrarianPage();
+
+    // Built, and polled, but not drawn yet: nothing of the library is read.
+    editor->timerCallback (1);
+    EXPECT_FALSE (page.presetsDisplay->isListing()) << "the preset table was listed before the first frame";
+    EXPECT_FALSE (page.presetsBrowser->hasStartedListing()) << "the folder tree was listed before the first frame";
+    EXPECT_FALSE (editor->isListingSelectorFolder()) << "the selectors were listed before the first frame";
+    EXPECT_EQ (page.presetsDisplay->getNumRows(), 0);
+
+    // After the first frame the table, the tree and the selectors list it.
+    editor->createComponentSnapshot ({ 1, 1 });
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
+    EXPECT_TRUE (page.presetsBrowser->hasStartedListing());
+    EXPECT_TRUE (waitFor ([&] { return page.presetsDisplay->getNumRows() == presets; }, 20000));
+    editor->timerCallback (1);
+    EXPECT_TRUE (waitFor ([&] { return (int) editor->getSelectorLists().getEntries().size() == presets; }, 20000));
+    close (editor);
 }
 
 TEST_F (EditorOnFakePorts, TheEditorRegistersWithTheModelForItsLife)
@@ -314,6 +445,8 @@ TEST_F (EditorOnFakePorts, TheEditorRegistersWithTheModelForItsLife)
     auto editor = openEditor();
     const bool inputOpened = model->openMidiIn ("In", false);
     ASSERT_TRUE (inputOpened);
+    editor->createComponentSnapshot ({ 1, 1 });
+    ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
 
     // The incoming lamp of the current page follows the model's signal.
     midi.provider->playIntoInputs (juce::MidiMessage::controllerEvent (1, 19, 5));

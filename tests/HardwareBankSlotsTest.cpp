@@ -8,9 +8,11 @@
 #include "tests/ScopedRefusedRename.h"
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 
 namespace
 {
@@ -148,6 +150,128 @@ TEST (HardwareBankSlots, ModifiedMarksExistForTheSlotsOnly)
     EXPECT_TRUE (slots.getModifiedSlots().empty());
 }
 
+TEST (HardwareBankSlots, MarksAreKeptBesideTheBankAndTheNextStartShowsThemAsTheEditsLeftThem)
+{
+    BankFolder bank;
+    bank.fillAll();
+    bank.slotFile (9).replaceWithData (presetBytes ("Short").getData(), 380);
+    LibraryTempFolder library;
+    writePreset (library / "Lib.syx", "Lib");
+
+    HardwareBankSlots slots (bank.t.folder, bank.scanner);
+    slots.reload();
+
+    using Edit = std::function<void (HardwareBankSlots&)>;
+    struct Step { const char* what; Edit edit; std::vector<int> marked; };
+    const Step steps[] = {
+        { "a rename",            [] (HardwareBankSlots& s) { EXPECT_TRUE (s.renameSlot (23, "Renamed").wasOk()); },      { 23 } },
+        { "a swap",              [] (HardwareBankSlots& s) { EXPECT_FALSE (s.swapSlots ({ 24 }, 26).anyFailed()); },    { 23, 24, 26 } },
+        { "a swap by two writes", [] (HardwareBankSlots& s)
+          {
+              const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+              EXPECT_FALSE (s.swapSlots ({ 30 }, 31).anyFailed());
+          },                                                                                                              { 23, 24, 26, 30, 31 } },
+        { "a dropped preset",    [&] (HardwareBankSlots& s) { EXPECT_FALSE (s.dropPresetFiles ({ library / "Lib.syx" }, 40).anyFailed()); },
+                                                                                                                          { 23, 24, 26, 30, 31, 40 } },
+        { "a rename of no preset", [] (HardwareBankSlots& s) { EXPECT_FALSE (s.renameSlot (9, "Never").wasOk()); },    { 23, 24, 26, 30, 31, 40 } },
+        { "a rename that cannot be written", [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (61));
+              EXPECT_FALSE (s.renameSlot (61, "Never").wasOk());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
+        { "a swap that fails",   [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (51), ScopedFailingRename::Calls::exchange);
+              EXPECT_TRUE (s.swapSlots ({ 50 }, 51).anyFailed());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
+        { "a drop that fails",   [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (60));
+              EXPECT_TRUE (s.dropPresetFiles ({ library / "Lib.syx" }, 60).anyFailed());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
+        { "some slots sent",     [] (HardwareBankSlots& s) { s.clearModified (std::vector<int> { 24, 30, 31, 40 }); },  { 23, 26 } },
+        { "one slot sent",       [] (HardwareBankSlots& s) { s.clearModified (23); },                                  { 26 } },
+        { "the bank fetched",    [] (HardwareBankSlots& s) { s.clearAllModified(); },                                  {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.edit (slots);
+        EXPECT_EQ (slots.getModifiedSlots(), step.marked);
+
+        // The next start: a new table of the same folder.
+        HardwareBankSlots next (bank.t.folder, bank.scanner);
+        EXPECT_EQ (next.getModifiedSlots(), step.marked);
+    }
+
+    // The marks file is no row, and an old one is no temporary to sweep.
+    slots.setModified (77);
+    const auto marksFile = bank.t / HardwareBankSlots::marksFileName;
+    ASSERT_TRUE (marksFile.existsAsFile());
+    marksFile.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2));
+    ASSERT_TRUE (AtomicFileWriter::replaceWithText (bank.t / "other.txt", "a write that sweeps the folder"));
+    slots.reload();
+    EXPECT_EQ (slots.getNumRows(), 128);
+    EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), std::vector<int> { 77 });
+}
+
+TEST (HardwareBankSlots, TwoTablesOfOneFolderKeepEachOthersMarks)
+{
+    // Two plug-ins open on one data folder.
+    BankFolder bank;
+    bank.fillAll();
+    HardwareBankSlots first (bank.t.folder, bank.scanner), second (bank.t.folder, bank.scanner);
+
+    first.setModified (3);
+    second.setModified (5);
+    EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), (std::vector<int> { 3, 5 }));
+
+    second.reload();
+    EXPECT_EQ (second.getModifiedSlots(), (std::vector<int> { 3, 5 })) << "a reload shows the other table's marks";
+
+    first.clearModified (3);   // sent by the first
+    second.reload();
+    EXPECT_EQ (second.getModifiedSlots(), std::vector<int> { 5 });
+    EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), std::vector<int> { 5 });
+}
+
+TEST (HardwareBankSlots, AMarksFileThatIsNoneGivesNoMarksAndTheNextChangeReplacesIt)
+{
+    const juce::String header ("sorvanta modified slots 1\n");
+    const auto write = [] (const juce::String& text) { return [text] (const juce::File& f) { f.replaceWithText (text, false, false, "\n"); }; };
+    struct Case { const char* what; std::function<void (const juce::File&)> make; std::vector<int> marked; };
+    const Case cases[] = {
+        { "as written",             write (header + "003 127\n"),                       { 3, 127 } },
+        { "with Windows line ends", write ("sorvanta modified slots 1\r\n3 127\r\n"), { 3, 127 } },
+        { "without its header",     write ("003 127\n"),                                {} },
+        { "another header",         write ("sorvanta modified slots 10\n003\n"),       {} },
+        { "a slot past the last",   write (header + "003 128\n"),                       {} },
+        { "a long number",          write (header + "0003\n"),                          {} },
+        { "not a number",           write (header + "3x\n"),                            {} },
+        { "cut short",              write (header.substring (0, 10)),                   {} },
+        { "too large",              write (header + juce::String::repeatedString ("003 ", 2000)), {} },
+        { "a pipe",                 [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankFolder bank ({ 3, 4 });
+        c.make (bank.t / HardwareBankSlots::marksFileName);
+
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+        EXPECT_EQ (slots.getModifiedSlots(), c.marked);
+
+        slots.setModified (4);
+        auto expected = c.marked;
+        expected.push_back (4);
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), expected);
+    }
+}
+
 TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
 {
     BankFolder bank ({ 3, 4 });
@@ -282,9 +406,9 @@ TEST (HardwareBankSlots, SwapsExchangeSlotsAndSeveralDraggedSlotsRotate)
                     << what << ": slot " << slot << " should hold slot " << from << "'s preset";
                 EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << what;
             }
-            EXPECT_EQ (bank.t.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories),
-                       bank.t.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-                << what << ": something hidden was left behind: " << folderListing (bank.t.folder);
+            for (const auto& entry : juce::RangedDirectoryIterator (bank.t.folder, false, ".*", juce::File::findFilesAndDirectories))
+                EXPECT_EQ (entry.getFile().getFileName(), HardwareBankSlots::marksFileName)
+                    << what << ": something hidden was left behind: " << folderListing (bank.t.folder);
         }
 
         if (refused != ScopedRefusedRename::Refused::nothing)
@@ -374,6 +498,93 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
         EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7After) << c.what;
         EXPECT_EQ (journalFile.existsAsFile(), c.journalStays) << c.what;
         EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
+    }
+}
+
+TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartToFinish)
+{
+    // Slot 3 dragged onto slot 7 where names cannot be exchanged: slot 7 is
+    // written first, then slot 3. The journal read back at the next start is
+    // the one the swap itself wrote.
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7);
+
+    struct Failing { int slot; int successesFirst; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Failing> failing;         // while swapping
+        std::vector<Failing> failingAtStart;  // still at the first start after it
+        const juce::MemoryBlock *slot3, *slot7;                 // after the swap, and after the first start
+        bool journalLeft;
+        std::vector<int> marked;                                // after the swap, and at every start after it
+        const juce::MemoryBlock *slot3Finally, *slot7Finally;   // after a start on a sound disk
+    };
+    const Case cases[] = {
+        { "the first write fails",
+          { { 7, 0 } },           {},           &a, &t, false, {}, &a, &t },
+        { "the second write fails and the first is undone",
+          { { 3, 0 } },           {},           &a, &t, false, {}, &a, &t },
+        { "the second write and its undoing fail",
+          { { 3, 0 }, { 7, 1 } }, {},           &a, &a, true,  { 3, 7 }, &t, &a },
+        { "... and finishing fails at the first start",
+          { { 3, 0 }, { 7, 1 } }, { { 3, 0 } }, &a, &a, true,  { 3, 7 }, &t, &a },
+    };
+
+    const auto journals = [] (const juce::File& folder)
+    {
+        return folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankFolder bank ({ 3, 7 });
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        {
+            const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+            std::vector<std::unique_ptr<ScopedFailingRename>> faults;
+            for (const auto& f : c.failing)
+                faults.push_back (std::make_unique<ScopedFailingRename> (bank.slotFile (f.slot), ScopedFailingRename::Calls::plainRename,
+                                                                         EIO, f.successesFirst));
+
+            const auto report = slots.swapSlots ({ 3 }, 7);
+            for (const auto& fault : faults)
+                ASSERT_GT (fault->getFailures(), 0) << "the swap never met the failure";
+            EXPECT_EQ (report.problems.size(), 1) << "a failed swap must say so";
+            EXPECT_EQ (report.changedRows, c.marked) << "a half swap stays marked until it is finished and sent";
+            EXPECT_EQ (slots.getModifiedSlots(), c.marked);
+            if (c.journalLeft)
+                EXPECT_TRUE (report.problems[0].contains ("next start")) << report.problems[0];
+        }
+
+        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
+        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+        EXPECT_EQ (journals (bank.t.folder), c.journalLeft ? 1 : 0);
+
+        // The first start after it, on a disk that may still fail where it
+        // failed: then the journal stays for a later start.
+        {
+            std::vector<std::unique_ptr<ScopedFailingRename>> faults;
+            for (const auto& f : c.failingAtStart)
+                faults.push_back (std::make_unique<ScopedFailingRename> (bank.slotFile (f.slot), ScopedFailingRename::Calls::plainRename,
+                                                                         EIO, f.successesFirst));
+            HardwareBankSlots restarted (bank.t.folder, bank.scanner);
+            EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "at the first start";
+            if (! c.failingAtStart.empty())
+            {
+                EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
+                EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+                EXPECT_EQ (journals (bank.t.folder), 1) << "a journal that could not be finished was removed";
+            }
+        }
+
+        HardwareBankSlots restarted (bank.t.folder, bank.scanner);
+        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3Finally) << "after a start on a sound disk";
+        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7Finally) << "after a start on a sound disk";
+        EXPECT_EQ (journals (bank.t.folder), 0);
+        EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "after a start on a sound disk";
     }
 }
 
@@ -494,6 +705,264 @@ TEST (HardwareBankSlotsKill, NoPresetIsLostWhereverAKillLandsInASwap)
         std::cout << "[          ] " << c.where << ": " << c.trials << " kills, " << leftAJournal << " left a journal, "
                   << oneInTwoSlots << " left one preset in two slots until the next start, delays up to "
                   << maximumDelay.count() << " us\n";
+    }
+}
+
+namespace
+{
+    /** The child: one swap of slot 3 onto slot 7, then it waits to be killed.
+        Arguments: bank folder, 1 when the exchange of names is refused. */
+    const KillHarness::Action swapOnce ("swap-slots-once", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]);
+        const ScopedRefusedRename fileSystem (args[1] == "1" ? ScopedRefusedRename::Refused::exchange
+                                                              : ScopedRefusedRename::Refused::nothing);
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+        slots.reload();
+
+        // Warmed up by a swap there and back, so that the one that counts
+        // takes the time the test measured; then no slot is marked.
+        for (int i = 0; i < 2; ++i)
+            if (slots.swapSlots ({ 3 }, 7).anyFailed())
+                return 1;
+        slots.clearAllModified();
+
+        KillHarness::signalReady();
+        if (const auto report = slots.swapSlots ({ 3 }, 7); report.anyFailed())
+        {
+            std::fprintf (stderr, "%s\n", report.problems.joinIntoString (" ").toRawUTF8());
+            return 1;
+        }
+        for (;;)
+            ::pause();
+    });
+}
+
+TEST (HardwareBankSlotsKill, AfterAKillAndTheNextStartASwapIsWholeOrNotBegun)
+{
+    // Where the kill left a journal, the swap had begun: the next start
+    // finishes it. Without one, the slots are as before the swap or as
+    // after it, and the next start leaves them so.
+    struct Case { const char* where; juce::File parent; bool refuseExchange; int trials; };
+    const Case cases[] = {
+        { "in memory, the exchange refused", KillHarness::folderInMemory(),                              true,  KillHarness::trials (300) },
+        { "on disk, the exchange refused",   juce::File::getSpecialLocation (juce::File::tempDirectory), true,  KillHarness::trials (60) },
+        { "in memory, names exchanged",      KillHarness::folderInMemory(),                              false, KillHarness::trials (100) },
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto folder = c.parent.getNonexistentChildFile ("sorvanta-swap-once-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { folder };
+        const auto slot3 = HardwareBankSlots::slotFile (folder, 3), slot7 = HardwareBankSlots::slotFile (folder, 7);
+        const auto start = [&]
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+                entry.getFile().deleteFile();
+            writePreset (slot3, slotName (3), 3, 3);
+            writePreset (slot7, slotName (7), 7, 7);
+        };
+
+        // Kills up to about three swaps' time after the worker is ready.
+        folder.createDirectory();
+        start();
+        juce::int64 oneSwapUs = 0;
+        {
+            const ScopedRefusedRename fileSystem (c.refuseExchange ? ScopedRefusedRename::Refused::exchange
+                                                                   : ScopedRefusedRename::Refused::nothing);
+            PresetFolderScanner scanner;
+            HardwareBankSlots slots (folder, scanner);
+            slots.reload();
+            const auto started = juce::Time::getHighResolutionTicks();
+            for (int i = 0; i < 10; ++i)
+                ASSERT_FALSE (slots.swapSlots ({ 3 }, 7).anyFailed());
+            oneSwapUs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1.0e5;
+        }
+        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 300, 3 * oneSwapUs));
+
+        KillHarness harness ("swap-slots-once");
+        int untouched = 0, leftAJournal = 0, done = 0, trial = 0;
+
+        // A busy machine moves the kills about: where too few landed inside
+        // the two writes, more trials are run.
+        for (; trial < c.trials || (c.refuseExchange && leftAJournal < 3 && trial < 4 * c.trials); ++trial)
+        {
+            start();
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), c.refuseExchange ? "1" : "0" },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            const bool journal = folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap") > 0;
+            const auto before3 = contentOf (slot3), before7 = contentOf (slot7);
+            const bool wasUntouched = before3 == a && before7 == t, wasSwapped = before3 == t && before7 == a;
+
+            PresetFolderScanner scanner;
+            HardwareBankSlots restarted (folder, scanner);
+            const auto after3 = contentOf (slot3), after7 = contentOf (slot7);
+            const bool swapped = after3 == t && after7 == a;
+            if (swapped)
+                ASSERT_EQ (restarted.getModifiedSlots(), (std::vector<int> { 3, 7 })) << "a swap left unmarked, trial " << trial;
+
+            if (journal)
+            {
+                ++leftAJournal;
+                ASSERT_TRUE (swapped) << "a swap the kill left a journal of was not finished at the next start, trial " << trial
+                                      << ": slot 3 " << (after3 == a ? "kept its preset" : "holds slot 7's")
+                                      << ", slot 7 " << (after7 == t ? "kept its preset" : "holds slot 3's");
+            }
+            else
+            {
+                ASSERT_TRUE (wasUntouched || wasSwapped) << "without a journal the slots were half swapped, trial " << trial;
+                ASSERT_EQ (after3, before3) << "the next start changed slot 3 with no journal, trial " << trial;
+                ASSERT_EQ (after7, before7) << "the next start changed slot 7 with no journal, trial " << trial;
+                ++(wasUntouched ? untouched : done);
+            }
+            ASSERT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".slot-swap.*.sorvanta-swap"), 0) << "trial " << trial;
+        }
+
+        if (c.refuseExchange)
+            EXPECT_GT (leftAJournal, 0) << "no kill landed inside the two writes";
+        std::cout << "[          ] " << c.where << ": " << trial << " kills: " << untouched << " before the swap, "
+                  << leftAJournal << " inside it (a journal left), " << done << " after it; delays up to "
+                  << maximumDelay.count() << " us\n";
+    }
+}
+
+namespace
+{
+    constexpr int slotsEditedByKillTest = 8;
+
+    /** The child: edits the first slots at random (renames, swaps, dropped
+        presets) and now and then sends a marked slot, which here means
+        copying it into the folder that stands for the instrument and then
+        clearing its mark, until it is killed. Arguments: bank folder,
+        instrument folder, a preset file to drop, 1 when the exchange of names
+        is refused, seed. */
+    const KillHarness::Action editSlotsForever ("edit-slots", [] (const juce::StringArray& args)
+    {
+        const juce::File folder (args[0]), instrument (args[1]), toDrop (args[2]);
+        const ScopedRefusedRename fileSystem (args[3] == "1" ? ScopedRefusedRename::Refused::exchange
+                                                              : ScopedRefusedRename::Refused::nothing);
+        juce::Random random (args[4].getLargeIntValue());
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+        slots.reload();
+
+        KillHarness::signalReady();
+        for (int round = 0;; ++round)
+        {
+            const int slot = random.nextInt (slotsEditedByKillTest);
+            bool failed = false;
+            switch (random.nextInt (4))
+            {
+                case 0:  failed = slots.renameSlot (slot, "Round " + juce::String (round)).failed(); break;
+                case 1:  failed = slots.swapSlots ({ slot }, (slot + 1 + random.nextInt (slotsEditedByKillTest - 1)) % slotsEditedByKillTest).anyFailed(); break;
+                case 2:  failed = slots.dropPresetFiles ({ toDrop }, slot).anyFailed(); break;
+                default:
+                    for (const auto marked : slots.getModifiedSlots())
+                    {
+                        const auto bytes = contentOf (HardwareBankSlots::slotFile (folder, marked));
+                        failed = failed || AtomicFileWriter::replace (HardwareBankSlots::slotFile (instrument, marked),
+                                                                      bytes.getData(), bytes.getSize()).failed();
+                        slots.clearModified (marked);
+                        break;
+                    }
+            }
+            if (failed)
+                return 1;
+        }
+    });
+}
+
+TEST (HardwareBankSlotsKill, WhereverAKillLandsEverySlotThatDiffersFromTheInstrumentIsMarkedAtTheNextStart)
+{
+    struct Case { const char* where; juce::File parent; bool refuseExchange; int trials; };
+    const Case cases[] = {
+        { "in memory, names exchanged",      KillHarness::folderInMemory(),                              false, KillHarness::trials (200) },
+        { "in memory, the exchange refused", KillHarness::folderInMemory(),                              true,  KillHarness::trials (200) },
+        { "on disk, the exchange refused",   juce::File::getSpecialLocation (juce::File::tempDirectory), true,  KillHarness::trials (60) },
+    };
+
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+    SCOPED_TRACE ("random seed " + juce::String (seed).toStdString());
+    const auto header = juce::String ("sorvanta modified slots 1\n");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        const auto root = c.parent.getNonexistentChildFile ("sorvanta-marks-kill", {}, false);
+        struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } remove { root };
+        const auto folder = root.getChildFile ("bank"), instrument = root.getChildFile ("instrument");
+        const auto toDrop = root.getChildFile ("Dropped.syx");
+        writePreset (toDrop, "Dropped", 5, 99);
+        for (int s = 0; s < slotsEditedByKillTest; ++s)
+            for (const auto& f : { folder, instrument })
+                writePreset (HardwareBankSlots::slotFile (f, s), slotName (s), s % 32, s);
+
+        // Kills up to about five edits into a worker's run.
+        juce::int64 oneEditUs = 0;
+        {
+            const ScopedRefusedRename fileSystem (c.refuseExchange ? ScopedRefusedRename::Refused::exchange
+                                                                   : ScopedRefusedRename::Refused::nothing);
+            const auto scratch = root.getChildFile ("scratch");
+            for (int s = 0; s < 2; ++s)
+                writePreset (HardwareBankSlots::slotFile (scratch, s), slotName (s), s % 32, s);
+            PresetFolderScanner scanner;
+            HardwareBankSlots slots (scratch, scanner);
+            slots.reload();
+            const auto started = juce::Time::getHighResolutionTicks();
+            for (int i = 0; i < 10; ++i)
+                ASSERT_FALSE (slots.swapSlots ({ 0 }, 1).anyFailed());
+            oneEditUs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1.0e5;
+            scratch.deleteRecursively();
+        }
+        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 500, 5 * oneEditUs));
+
+        KillHarness harness ("edit-slots");
+        int differing = 0, spareMarks = 0;
+
+        for (int trial = 0; trial < c.trials; ++trial)
+        {
+            const auto outcome = harness.runAndKill ({ folder.getFullPathName(), instrument.getFullPathName(), toDrop.getFullPathName(),
+                                                       c.refuseExchange ? "1" : "0", juce::String (random.nextInt64()) },
+                                                     KillHarness::randomDelay (random, maximumDelay));
+            ASSERT_TRUE (outcome.started && outcome.killed) << outcome.describe() << " in trial " << trial;
+
+            // The marks file the kill left is whole: the old marks or the new.
+            const auto marksFile = folder.getChildFile (HardwareBankSlots::marksFileName);
+            if (marksFile.exists())
+            {
+                const auto text = marksFile.loadFileAsString();
+                ASSERT_TRUE (text.startsWith (header) && text.endsWithChar ('\n')) << "a torn marks file after trial " << trial
+                                                                                   << ": " << text;
+            }
+
+            PresetFolderScanner scanner;
+            HardwareBankSlots restarted (folder, scanner);
+            for (int s = 0; s < slotsEditedByKillTest; ++s)
+            {
+                const bool differs = contentOf (HardwareBankSlots::slotFile (folder, s)) != contentOf (HardwareBankSlots::slotFile (instrument, s));
+                differing += differs ? 1 : 0;
+                spareMarks += ! differs && restarted.isModified (s) ? 1 : 0;
+                ASSERT_TRUE (! differs || restarted.isModified (s)) << "slot " << s << " differs from the instrument unmarked after trial " << trial;
+            }
+
+            makeTemporariesStale (folder);
+            makeTemporariesStale (instrument);
+        }
+
+        EXPECT_GT (differing, 0) << "the edits never got ahead of the sends";
+        std::cout << "[          ] " << c.where << ": " << c.trials << " kills; " << differing << " slots differed from the instrument, all marked; "
+                  << spareMarks << " marked slots did not differ; delays up to " << maximumDelay.count() << " us\n";
     }
 }
 

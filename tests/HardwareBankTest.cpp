@@ -97,9 +97,62 @@ TEST_F (BankTable, TheLoadedRowIsGoldAndModifiedRowsAreItalic)
         auto* label = &cell (c.row, 2)->nameLabel;
         EXPECT_FLOAT_EQ (label->getFont().getHeight(), c.height);
         EXPECT_EQ (label->getFont().isItalic(), c.italic);
-        EXPECT_EQ (label->getFont().getTypefaceName() == "Arial", c.modified);
+        EXPECT_EQ (label->getFont().getTypefaceName() == HardwareBank::markedSlotFace, c.modified);
         EXPECT_EQ (label->findColour (juce::Label::textColourId), c.colour);
     }
+}
+
+TEST_F (BankTable, AMarkedSlotsNameIsDrawnInATrueItalicInTheUnmarkedNamesPlace)
+{
+    // The text of a name as the label draws it: how far its strokes lean
+    // (the change of the ink's mean x per row downwards, in pixels: about
+    // -0.2 for an italic, 0 upright) and where its ink lies.
+    struct Ink { double lean = 0, top = 0, bottom = 0; };
+    const auto inkOf = [] (juce::Label& label)
+    {
+        const auto image = label.createComponentSnapshot (label.getLocalBounds(), false);
+        double sw = 0, sy = 0, sm = 0, syy = 0, sym = 0;
+        Ink ink { 0, -1, -1 };
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            double weight = 0, moment = 0;
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto alpha = image.getPixelAt (x, y).getAlpha() / 255.0;
+                weight += alpha;
+                moment += alpha * x;
+            }
+            if (weight < 0.5)
+                continue;
+            if (ink.top < 0)
+                ink.top = y;
+            ink.bottom = y;
+            const auto meanX = moment / weight;
+            sw += weight; sy += weight * y; sm += weight * meanX; syy += weight * y * y; sym += weight * y * meanX;
+        }
+        if (sw > 0)
+            ink.lean = (sw * sym - sy * sm) / (sw * syy - sy * sy);
+        return ink;
+    };
+
+    // Letters of upright strokes only, so any lean is the face's.
+    for (const int slot : { 3, 4 })
+        writePreset (slotFile (slot), "lllll lllll lllll");
+    bank->slots.setModified (4);
+    bank->reloadFolder();
+
+    const auto upright = inkOf (cell (3, 2)->nameLabel);
+    const auto marked = inkOf (cell (4, 2)->nameLabel);
+    ASSERT_GE (upright.top, 0) << "no unmarked name drawn";
+    ASSERT_GE (marked.top, 0) << "no marked name drawn";
+
+    EXPECT_GT (upright.lean, -0.05) << "the unmarked name leans";
+    EXPECT_LT (marked.lean, -0.12) << "the marked name is drawn upright";
+
+    // It keeps to the unmarked names' middle line (a face without Arial's
+    // metrics drew it 4 pixels lower).
+    EXPECT_NEAR ((marked.top + marked.bottom) / 2, (upright.top + upright.bottom) / 2, 1.5)
+        << "marked ink " << marked.top << " to " << marked.bottom << ", unmarked " << upright.top << " to " << upright.bottom;
 }
 
 TEST_F (BankTable, RowBackgroundsMarkTheSelectionAndTheDropTarget)
@@ -158,6 +211,7 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
         { "Lead.",              "Lead." },
         { "  Pad  ",            "  Pad  " },
         { "   ",                "   " },
+        { "",                   "" },                       // shown as "(no name)"
         { "a/b\\c",             "a/b\\c" },
         { "..",                 ".." },
         { "Caf\xc3\xa9 \xe2\x99\xaf",  "Caf\xc3\xa9 \xe2\x99\xaf" },      // within what a word holds
@@ -174,7 +228,7 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
         rename (6, 2, typed);
 
         EXPECT_EQ (nameIn (6), stored);
-        EXPECT_EQ (shown (6, 2), stored);
+        EXPECT_EQ (shown (6, 2), stored.isEmpty() ? "(no name)" : stored);
         EXPECT_TRUE (bank->slots.isModified (6));
         EXPECT_EQ (slotFile (6).getSize(), 381);
     }
@@ -183,17 +237,6 @@ TEST_F (BankTable, ASlotTakesAnyNameThePresetHoldsAsTyped)
     // More than a preset holds (the top bar's field has no limit): cut to 16.
     ASSERT_TRUE (bank->setPresetName (6, "Seventeen Letters").wasOk());
     EXPECT_EQ (nameIn (6), "Seventeen Letter");
-
-    // An empty name says why nothing happened.
-    const auto before = contentOf (slotFile (6));
-    bank->slots.clearAllModified();
-    rename (6, 2, {});
-    ASSERT_EQ (alerts.getAlerts().size(), 1u);
-    EXPECT_EQ (alerts.getAlerts()[0].title, HardwareBank::renameFailedTitle);
-    EXPECT_EQ (alerts.getAlerts()[0].message, "Please type a name.");
-    EXPECT_EQ (contentOf (slotFile (6)), before);
-    EXPECT_FALSE (bank->slots.isModified (6));
-    EXPECT_EQ (shown (6, 2), "Seventeen Letter") << "the stored name shows again";
 }
 
 TEST_F (BankTable, AnEditEndsWithoutARenameOnEscapeFocusLossOrTheSameText)

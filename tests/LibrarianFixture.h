@@ -20,6 +20,7 @@ namespace librarian_test
         juce::File bankToLoad, bankToSave;
         juce::String folderName;
         bool cancel = false;
+        bool cancelAnswersNoFile = false;   // a cancelled save answers with no file, as JUCE's FileChooser does
         int loadAsked = 0, saveAsked = 0, nameAsked = 0;
 
         void chooseBankFileToLoad (std::function<void (const juce::File&)> chosen) override
@@ -34,6 +35,8 @@ namespace librarian_test
             ++saveAsked;
             if (! cancel)
                 chosen (bankToSave);
+            else if (cancelAnswersNoFile)
+                chosen (juce::File());
         }
 
         void askForFolderName (std::function<void (const juce::String&)> named) override
@@ -189,6 +192,19 @@ namespace librarian_test
         {
             button.triggerClick();
             runLoop (5);
+        }
+
+        /** The editor and the model go as a host closes a plug-in (nothing is
+            asked), and are made again on the same data folder and instrument:
+            what the next start of the program finds. */
+        void reopen()
+        {
+            model->editorBeingDeleted (editor.get());
+            editor.reset();
+            model.reset();
+            page = nullptr;
+            bank = nullptr;
+            LibrarianWithInstrument::SetUp();
         }
 
         /** The instrument has answered a connection check. */

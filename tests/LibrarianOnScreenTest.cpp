@@ -393,6 +393,81 @@ TEST_F (LibrarianOnScreen, TheSaveAsNameFieldTakesTheKeyboardAndAnEmptyNameIsExp
         << "the typed name went elsewhere";
 }
 
+/** Whether the library's folder tree shows a row for this folder. */
+static bool treeShows (Presetsbrowser& browser, const juce::File& folder)
+{
+    auto& tree = *browser.tree;
+    for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+        if (auto* item = tree.getItemOnRow (row); item != nullptr && juce::File (item->getUniqueName()) == folder)
+            return true;
+    return false;
+}
+
+TEST_F (LibrarianOnScreen, TheSaveAsDialogsNewFolderTakesTheKeyboardAndTheTreeListsTheFolder)
+{
+    // Typed at once, then Return; the dialog is left by its Cancel button or
+    // by saving: either way the page, shown all along, lists the folder.
+    struct Case { const char* folder; const char* savedAs; };
+    const Case cases[] = { { "From Dialog", nullptr }, { "Saved Beside", "Saved Lead" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder);
+        hand->click (saveAsButton());
+        ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::FileChooserDialogBox*> (modalWindow()) != nullptr
+                                              && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+        auto* dialog = modalWindow();
+        auto* newFolder = ComponentSearch::findInside<juce::TextButton> (*dialog, [] (juce::TextButton& b)
+                                                                         { return b.getButtonText() == "New Folder"; });
+        ASSERT_NE (newFolder, nullptr);
+        RealInput::settle (200);
+        hand->click (*newFolder);
+        ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
+                                              && hand->isOnScreen (*modalWindow()); })) << "no folder name window";
+
+        typeName (c.folder);
+        ASSERT_TRUE (waitFor ([dialog] { return modalWindow() == dialog; })) << "the folder name window stayed open";
+        EXPECT_TRUE (library().getChildFile (c.folder).isDirectory()) << "no folder made from the typed name";
+
+        if (c.savedAs == nullptr)
+        {
+            auto* cancel = ComponentSearch::findInside<juce::Button> (*dialog, [] (juce::Button& b)
+                                                                      { return b.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)); });
+            ASSERT_NE (cancel, nullptr);
+            hand->click (*cancel);
+        }
+        else
+        {
+            typeName (c.savedAs);
+        }
+        ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+        if (c.savedAs != nullptr)
+            EXPECT_TRUE (waitFor ([&] { return library().getChildFile (juce::String (c.savedAs) + ".syx").existsAsFile(); }));
+
+        EXPECT_TRUE (page->isShowing());
+        EXPECT_TRUE (waitFor ([&] { return treeShows (*page->presetsBrowser, library().getChildFile (c.folder)); }))
+            << "the tree does not list the folder the dialog made";
+    }
+}
+
+TEST_F (LibrarianOnScreen, FoldersMadeBehindTheTreesBackAreListedOnceThePageIsShownAgain)
+{
+    // Made as another program makes them: the tree is not told.
+    auto& browser = *page->presetsBrowser;
+    const juce::File made[] = { library().getChildFile ("Elsewhere"), library().getChildFile ("User/Deeper/Deepest") };
+    for (const auto& folder : made)
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    auto& libraryButton = *findChild<juce::Button> (*editor, "openLibrarian_k");
+    hand->click (libraryButton);
+    ASSERT_TRUE (waitFor ([&] { return ! page->isShowing(); })) << "the page did not go";
+    hand->click (libraryButton);
+    ASSERT_TRUE (waitFor ([&] { return page->isShowing(); })) << "the page did not come back";
+
+    for (const auto& folder : made)
+        EXPECT_TRUE (waitFor ([&] { return treeShows (browser, folder); }))
+            << "the tree does not list " << folder.getRelativePathFrom (library());
+}
+
 TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
 {
     // The instrument has answered the page's connection check, so export
@@ -728,6 +803,11 @@ TEST (LibrarianScreen, TheNewFolderFieldTakesTheKeyboard)
 TEST (LibrarianScreen, TheSaveAsNameFieldTakesTheKeyboard)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheSaveAsNameField*", 120000);
+}
+
+TEST (LibrarianScreen, FoldersMadeOutsideTheTreeAreListed)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.TheSaveAsDialogsNewFolder*:LibrarianOnScreen.FoldersMadeBehind*", 180000);
 }
 
 TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)

@@ -7,6 +7,7 @@
 #include "tests/TestSupport.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -233,6 +234,74 @@ TEST (LibraryFileActions, TheTrashKeepsEveryItemAndWhereItCameFrom)
     const auto info = trash.getChildFile ("info/Pad.syx.2.trashinfo").loadFileAsString();
     EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + (t / "B/Pad.syx").getFullPathName().replace (" ", "%20") + "\n")) << info;
     EXPECT_TRUE (info.contains ("\nDeletionDate=20")) << info;
+}
+
+TEST (LibraryFileActions, NamesAsLongAsAFileNameCanBeGoToTheTrashAndPasteAsShorterNumberedCopies)
+{
+    ScopedTestHome home;
+    ::unsetenv ("XDG_DATA_HOME");
+    const auto bytes = [] (const juce::String& s) { return s.getNumBytesAsUTF8(); };
+    const auto e = juce::String::fromUTF8 ("\xc3\xa9");
+
+    struct Case { const char* what; juce::String name; };
+    const Case cases[] = {
+        { "250 bytes",                 juce::String::repeatedString ("A", 246) + ".syx" },
+        { "255 bytes",                 juce::String::repeatedString ("B", 251) + ".syx" },
+        { "255 bytes of two-byte characters", "C" + juce::String::repeatedString (e, 125) + ".syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (bytes (c.name), 255u);
+        LibraryTempFolder t;
+        // Written as the program writes (JUCE's own temporary would need a longer name).
+        const auto write = [] (const juce::File& file, const juce::String& preset)
+        {
+            file.getParentDirectory().createDirectory();
+            const auto bytes = presetBytes (preset);
+            return AtomicFileWriter::replaceWithData (file, bytes.getData(), bytes.getSize());
+        };
+        const auto original = t / ("User/" + c.name);
+        ASSERT_TRUE (write (original, "Long"));
+        const auto stem = original.getFileNameWithoutExtension();
+
+        // Pasted into its own folder, twice.
+        for (const auto* number : { " copy 1.syx", " copy 2.syx" })
+        {
+            const auto report = LibraryFileActions::copyInto (paths ({ original }), t / "User");
+            ASSERT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+            ASSERT_EQ (report.placed.size(), 1u);
+            const auto copy = report.placed[0].to.getFileName();
+            EXPECT_TRUE (copy.endsWith (number)) << copy;
+            EXPECT_TRUE (stem.startsWith (copy.dropLastCharacters ((int) std::strlen (number)))) << copy;
+            EXPECT_LE (bytes (copy), 255u);
+            EXPECT_EQ (contentOf (report.placed[0].to), contentOf (original));
+        }
+
+        // Two of that name to the trash: each keeps a note of where it was.
+        ASSERT_TRUE (write (t / ("Other/" + c.name), "Other"));
+        const auto trash = LibraryFileActions::getTrashFolder();
+        removeEverything (trash);
+        const auto report = LibraryFileActions::moveToTrash ({ original, t / ("Other/" + c.name) });
+        EXPECT_FALSE (report.anyFailed()) << report.problems.joinIntoString ("\n");
+        EXPECT_FALSE (original.exists());
+        EXPECT_FALSE ((t / ("Other/" + c.name)).exists());
+
+        juce::StringArray notedPaths;
+        for (const auto& entry : juce::RangedDirectoryIterator (trash.getChildFile ("files"), false, "*", juce::File::findFilesAndDirectories))
+        {
+            // The name, cut short where the note's name would not fit, and numbered after the first.
+            const auto item = entry.getFile().getFileName();
+            EXPECT_TRUE (c.name.startsWith (item.endsWith (".2") ? item.dropLastCharacters (2) : item)) << item;
+            const auto note = trash.getChildFile ("info/" + item + ".trashinfo");
+            ASSERT_TRUE (note.existsAsFile()) << item;
+            notedPaths.add (juce::URL::removeEscapeChars (note.loadFileAsString().fromFirstOccurrenceOf ("Path=", false, false)
+                                                                               .upToFirstOccurrenceOf ("\n", false, false)));
+        }
+        notedPaths.sort (false);
+        EXPECT_EQ (notedPaths, juce::StringArray ((t / ("Other/" + c.name)).getFullPathName(), original.getFullPathName()));
+    }
 }
 
 TEST (LibraryFileActions, APipeOrALinkToADeviceIsNeverCopiedByAPasteOrADrop)

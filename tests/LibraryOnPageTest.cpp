@@ -3,11 +3,16 @@
 // and what the preset table and the folder tree do through the page.
 
 #include "tests/LibrarianFixture.h"
+#include "tests/ScopedRefusedRename.h"
 #include "tests/ScriptedLibraryDialogs.h"
 
 #include "librarian/DragDescription.h"
+#include "librarian/NaturalSort.h"
 #include "librarian/PresetsDisplay.h"
 #include "librarian/Presetsbrowser.h"
+
+#include <cerrno>
+#include <cstring>
 
 using namespace librarian_test;
 
@@ -211,6 +216,81 @@ TEST_F (LibraryOnPage, SavingWithABankSlotActiveStoresThatSlotAndLeavesAutoSendA
     }
 }
 
+TEST_F (LibraryOnPage, ASaveThatCannotWriteNamesTheFileAndTheSystemsReason)
+{
+    const auto folder = inLibrary ("Test"), preset = inLibrary ("Test/pad.syx"), moved = inLibrary ("Test moved");
+    writePreset (preset, "Pad", 3, 4);
+    ASSERT_TRUE (model->loadPreset (preset, false));
+    const auto before = contentOf (preset);
+
+    // The reason as the system gives it, or as the writer words a write cut short.
+    std::unique_ptr<ScopedFullDisk> fullDisk;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil, mend;
+        juce::String reason;
+    };
+    std::vector<Case> cases {
+        { "a full disk",              [&] { fullDisk = std::make_unique<ScopedFullDisk>(); },
+                                      [&] { fullDisk.reset(); }, "(is the disk full?)" },
+        { "the folder is now a file", [&] { folder.moveFileTo (moved); folder.replaceWithText ("x"); },
+                                      [&] { folder.deleteFile(); moved.moveFileTo (folder); }, std::strerror (ENOTDIR) },
+    };
+    // Root writes whatever the permissions say.
+    if (::geteuid() != 0)
+        cases.push_back ({ "a folder without write permission", [&] { folder.setReadOnly (true, false); },
+                                                                [&] { folder.setReadOnly (false, false); }, std::strerror (EACCES) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        changeTheSound (0.3f);
+        const auto told = alerts.getAlerts().size();
+        c.spoil();
+        editor->buttonClicked (&saveButton());
+        c.mend();
+
+        ASSERT_EQ (alerts.getAlerts().size(), told + 1);
+        const auto alert = alerts.getAlerts().back();
+        EXPECT_EQ (alert.title, "Couldn't write to sysex to file");
+        EXPECT_TRUE (alert.message.contains (preset.getFullPathName().quoted())) << alert.message;
+        EXPECT_TRUE (alert.message.contains (c.reason)) << alert.message;
+        EXPECT_EQ (contentOf (preset), before);
+    }
+}
+
+TEST_F (LibraryOnPage, ASaveToASlotThatCannotBeWrittenSendsNothingAndLeavesTheSlotsMarkAsItWas)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+
+    for (const bool markedBefore : { false, true })
+    {
+        SCOPED_TRACE (markedBefore ? "marked before" : "not marked before");
+        playSlot (6);
+        if (markedBefore)
+            bank->slots.setModified (6);
+        changeTheSound (markedBefore ? 0.25f : 0.75f);
+        const auto before = contentOf (slotFile (6));
+        const auto alertsBefore = alerts.getAlerts().size();
+
+        {
+            const ScopedFailingRename diskFull (slotFile (6));
+            editor->buttonClicked (&saveButton());
+            ASSERT_GT (diskFull.getFailures(), 0);
+        }
+
+        EXPECT_EQ (alerts.getAlerts().size(), alertsBefore + 1) << "the failed write is told";
+        EXPECT_EQ (contentOf (slotFile (6)), before);
+        EXPECT_EQ (countReceived ("F0 04 08 05 01 06"), 0);
+        EXPECT_EQ (bank->slots.isModified (6), markedBefore);
+        EXPECT_EQ (HardwareBankSlots (bank->bankFolder).isModified (6), markedBefore) << "as the next start finds it";
+        bank->slots.clearAllModified();
+    }
+}
+
 TEST_F (LibraryOnPage, SaveAsWritesTheFileItsNameGivesAndLoadsIt)
 {
     const auto workingDirectoryBefore = juce::File::getCurrentWorkingDirectory();
@@ -362,32 +442,48 @@ TEST_F (LibraryOnPage, TheTopBarRenamesALoadedSlotToAnyNameThePresetHolds)
     }
     EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
 
-    // An empty name says why nothing happened.
+    // The empty name too: the slot is stored with it and shows as "(no name)".
     instrument.clearReceivedMessages();
     presetLabel().setText ({}, juce::sendNotificationSync);
-    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
-    EXPECT_EQ (presetNameIn (slotFile (9)), "A Very Long Pres");
-    EXPECT_EQ (countReceived ("F0 04 08 05"), 0);
-    EXPECT_EQ (presetSelector().getText(), "A Very Long Pres") << "the top bar shows the name the slot keeps";
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (presetNameIn (slotFile (9)), "");
+    EXPECT_EQ (countReceived ("F0 04 08 05 01 09"), 1);
+    EXPECT_EQ (instrument.getSlot (9)[1], (std::uint16_t) 0);
+    EXPECT_EQ (currentName(), "");
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    waitForSelectors();
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    EXPECT_EQ (bank->getPresetName (9), "");
 }
 
-TEST_F (LibraryOnPage, TheTopBarRenamesNothingToAnEmptyNameAndSaysWhy)
+TEST_F (LibraryOnPage, TheTopBarRenamesALibraryPresetToTheEmptyNameButTheTableNeedsAFileName)
 {
     writePreset (inLibrary ("Test/pad.syx"), "Pad", 3, 4);
     ASSERT_TRUE (model->loadPreset (inLibrary ("Test/pad.syx"), false));
-    const auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b.toBase64Encoding(); };
-    const auto before = bytesOf (inLibrary ("Test/pad.syx"));
+    showInSelectors (inLibrary ("Test"));
     instrument.clearReceivedMessages();
 
     // The rename field opens holding the name, and the user empties it.
     presetLabel().setText ("Pad", juce::dontSendNotification);
     presetLabel().setText ({}, juce::sendNotificationSync);
 
-    ASSERT_EQ (alertTitles(), std::vector<juce::String> { HardwareBank::renameFailedTitle });
-    EXPECT_EQ (bytesOf (inLibrary ("Test/pad.syx")), before);
-    EXPECT_EQ (currentName(), "Pad");
-    EXPECT_EQ (presetSelector().getText(), "Pad");
-    EXPECT_EQ (countReceived (editBufferSend), 0);
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "pad.syx") << "the file keeps its name";
+    EXPECT_EQ (presetNameIn (inLibrary ("Test/pad.syx")), "");
+    EXPECT_EQ (SysexReader (inLibrary ("Test/pad.syx")).getPresetCategory(), 3);
+    EXPECT_EQ (currentName(), "");
+    EXPECT_EQ (countReceived (editBufferSend), 1);
+    waitForSelectors();
+    EXPECT_EQ (presetSelector().getText(), "(no name)");
+    EXPECT_EQ (items (presetSelector()), "1 (no name)");
+
+    // A rename in the preset table names the file too, so it needs a name.
+    table().loadData (inLibrary ("Test"));
+    waitForTable();
+    table().setPresetName (0, {});
+    ASSERT_EQ (alerts.getAlerts().size(), 1u);
+    EXPECT_EQ (alerts.getAlerts()[0].title, "Could not rename the preset");
+    EXPECT_EQ (folderListing (inLibrary ("Test")), "pad.syx");
 }
 
 TEST_F (LibraryOnPage, SaveAndRenameActOnTheLoadedFileNotOnTheBanksActiveRow)
@@ -566,6 +662,76 @@ TEST_F (LibraryOnPage, BankSlotsDroppedOnTheTableBecomePresetsNamedAfterThem)
     EXPECT_EQ (page->searchEditor->getText(), "") << "the copies are shown unfiltered";
     EXPECT_EQ (table().getNumRows(), 3);
     EXPECT_EQ (bank->getActiveRow(), -1);
+}
+
+TEST_F (LibraryOnPage, EveryListingOfTheTableKeepsTheOrderItsSortArrowsShow)
+{
+    // The file names' order is no order of names or categories (Keys,
+    // Organs, Strings, Bells are 0 to 3).
+    writePreset (inLibrary ("Old/1.syx"), "Pad 10", 3);
+    writePreset (inLibrary ("Old/2.syx"), "bass",   1);
+    writePreset (inLibrary ("Old/3.syx"), "Pad 2",  3);
+    writePreset (inLibrary ("Test/4.syx"), "Lead",  2);
+    writePreset (inLibrary ("Test/5.syx"), "Keys",  0);
+    writePreset (inLibrary ("Test/6.syx"), "Arp",   3);
+    ASSERT_TRUE (table().searchSubfolders);
+
+    // The arrow last clicked is lit; its state gives the direction.
+    const auto agreesWithTheArrows = [&]() -> ::testing::AssertionResult
+    {
+        const bool byCategory = page->sortByCategoryToggle->getAlpha() == 1.0f;
+        const bool forwards = (byCategory ? page->sortByCategoryToggle : page->sortByNameToggle)->getToggleState();
+        const auto& rows = table().getRows();
+        juce::StringArray keys;
+        for (int row = 0; row < rows.getNumRows(); ++row)
+        {
+            const auto id = rows.getFileId (row);
+            keys.add (byCategory ? rows.getCategoryText (id) : rows.getPresetName (id));
+        }
+        for (int i = 1; i < keys.size(); ++i)
+            if (const auto c = NaturalSort::compare (keys[i - 1], keys[i]); forwards ? c > 0 : c < 0)
+                return ::testing::AssertionFailure() << (byCategory ? "category " : "name ") << (forwards ? "forwards" : "backwards")
+                                                     << " but shows " << keys.joinIntoString ("|");
+        return ::testing::AssertionSuccess() << keys.joinIntoString ("|");
+    };
+
+    table().loadData (inLibrary ("Old"));
+    waitForTable();
+    click (*page->sortByCategoryToggle);
+    ASSERT_TRUE (agreesWithTheArrows());
+
+    const auto search = [&] (const juce::String& text)
+    {
+        page->searchEditor->setText (text, juce::sendNotification);
+        ASSERT_TRUE (waitFor ([&] { return table().searchText == text; }));
+    };
+
+    auto& browser = *page->presetsBrowser;
+    struct Step { const char* what; std::function<void()> act; };
+    const Step steps[] = {
+        { "the folder shown deleted from the tree", [&]
+          {
+              libraryDialogs.menuChoices = { 4 };
+              libraryDialogs.confirmations = { true };
+              browser.fileClicked (inLibrary ("Old"), mouseEvent (*browser.tree, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+              ASSERT_EQ (table().getCurrentFolder(), library());
+          } },
+        { "a search typed",                  [&] { search ("a"); } },
+        { "the search cleared",              [&] { search ({}); } },
+        { "the category arrow turned back",  [&] { click (*page->sortByCategoryToggle); table().reload(); } },
+        { "the name arrow clicked",          [&] { click (*page->sortByNameToggle); table().loadData (inLibrary ("Test")); } },
+        { "the name arrow turned back",      [&] { click (*page->sortByNameToggle); table().loadData (library()); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        waitForTable();
+        EXPECT_GT (table().getNumRows(), 1);
+        EXPECT_TRUE (agreesWithTheArrows());
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
 }
 
 TEST_F (LibraryOnPage, TheTreeCopiesBankSlotsIntoAFolderAndTheLoadedFileFollowsAMovedPreset)

@@ -1,6 +1,7 @@
 #include "tests/EditorFixture.h"
 #include "editor/MidiLed.h"
 #include "editor/PanelSorvanta.h"
+#include "editor/SystemFontScan.h"
 
 #include <set>
 
@@ -295,6 +296,9 @@ TEST_F (MainPage, TheLedsBlinkForTrafficAndGoOutFiftyMillisecondsAfterTheLast)
 
 TEST_F (MainPage, TheValueOfTheKnobUnderTheMouseShowsBelowIt)
 {
+    // Its text is in a system font: it shows once the font folders are read.
+    ASSERT_TRUE (waitFor ([] { return SystemFontScan::isDone(); }, 20000));
+
     auto& knob = slider ("FilterCutoffFreq");
     setModelValue ("FilterCutoffFreq", 0.5f);
     oneTick();

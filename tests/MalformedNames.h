@@ -72,6 +72,20 @@ namespace MalformedNames
         return ::mkdir (pathOf (folder, name).c_str(), 0755) == 0;
     }
 
+    /** A path as JUCE's drop hands it over on Linux: the file manager sends
+        its bytes percent-encoded in a file:// URI, and JUCE decodes that line
+        into a String and trims it. */
+    inline juce::String droppedPath (const std::string& rawPath)
+    {
+        juce::String line ("file://");
+        for (const auto c : rawPath)
+            if (c == '/')
+                line << "/";
+            else
+                line << "%" << juce::String::toHexString ((int) (unsigned char) c).paddedLeft ('0', 2);
+        return juce::URL::removeEscapeChars (line.replace ("+", "%2B").replace ("file://", juce::String(), true)).trim();
+    }
+
     /** Every name in a folder, as the file system holds it, sorted. */
     inline std::vector<std::string> rawNames (const juce::File& folder)
     {

@@ -308,6 +308,71 @@ TEST (MalformedNames, AFileOfSuchANameDroppedFromTheFileManagerIsNotCopied)
     EXPECT_TRUE (dropped.untouched());
 }
 
+TEST (MalformedNames, ADroppedPathThatReadsLikeAnotherFilesNameCopiesNeitherFile)
+{
+    // JUCE's drop gives "Lead" C0 80 "AAAA.syx" as the path of its namesake
+    // "Lead" EF BF BD EF BF BD "AAAA.syx", and cuts the blank off "Pad.syx ".
+    const std::string illFormed = "Lead\xC0\x80" "AAAA.syx", namesake = "Lead\xEF\xBF\xBD\xEF\xBF\xBD" "AAAA.syx";
+    const std::string illFolder = "Dir\xC0\x80", namesakeFolder = "Dir\xEF\xBF\xBD\xEF\xBF\xBD";
+
+    struct Preset { std::string name; const char* preset; };
+    struct Case
+    {
+        const char* what;
+        std::vector<Preset> files;
+        std::vector<std::string> dropped;
+        std::vector<std::string> copied;   // preset names now in the library
+    };
+    const std::vector<Preset> pair { { illFormed, "Invalid" }, { namesake, "RealFFFD" } };
+    const std::vector<Preset> blanks { { "Pad.syx ", "Blank" }, { "Pad.syx", "Plain" } };
+    const Case cases[] = {
+        { "the ill-formed name, beside its namesake",     pair,   { illFormed },             {} },
+        { "both",                                         pair,   { illFormed, namesake },   {} },
+        { "the namesake, beside the ill-formed name",     pair,   { namesake },              {} },
+        { "the ill-formed name alone",                    { { illFormed, "Invalid" } }, { illFormed }, {} },
+        { "a real U+FFFD name with no ill-formed one",    { { namesake, "RealFFFD" } }, { namesake },  { "RealFFFD" } },
+        { "in a folder whose name is ill-formed, beside its namesake",
+          { { illFolder + "/x.syx", "Invalid" }, { namesakeFolder + "/x.syx", "RealFFFD" } }, { illFolder + "/x.syx" }, {} },
+        { "in a folder with a real U+FFFD name alone",
+          { { namesakeFolder + "/x.syx", "RealFFFD" } }, { namesakeFolder + "/x.syx" }, { "RealFFFD" } },
+        { "a name ending in a blank, beside the name without it", blanks, { "Pad.syx " }, {} },
+        { "the name without the blank, beside it",        blanks, { "Pad.syx" },             {} },
+        { "a name ending in a blank alone",               { { "Pad.syx ", "Blank" } }, { "Pad.syx " }, {} },
+        { "well-formed names",                            { { "Good.syx", "Good" }, { "Pad.syx", "Plain" } },
+                                                          { "Good.syx", "Pad.syx" }, { "Good", "Plain" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder t;
+        const auto desktop = t / "Desktop", library = t / "Library";
+        ASSERT_TRUE (desktop.createDirectory() && library.createDirectory());
+        for (const auto& f : c.files)
+        {
+            if (const auto slash = f.name.find ('/'); slash != std::string::npos)
+                MalformedNames::makeFolder (desktop, f.name.substr (0, slash));
+            ASSERT_TRUE (MalformedNames::makeFile (desktop, f.name, presetBytes (f.preset)));
+        }
+        const auto before = MalformedNames::rawNames (desktop);
+
+        juce::StringArray paths;
+        for (const auto& name : c.dropped)
+            paths.add (MalformedNames::droppedPath (MalformedNames::pathOf (desktop, name)));
+
+        const auto report = LibraryFileActions::copyDroppedFiles (paths, library, false);
+
+        std::vector<std::string> copied;
+        for (const auto& name : MalformedNames::rawNames (library))
+            copied.push_back (presetNameIn (library.getChildFile (juce::String::fromUTF8 (name.c_str()))).toStdString());
+        std::sort (copied.begin(), copied.end());
+        EXPECT_EQ (copied, c.copied);
+        EXPECT_EQ (report.placed.size(), c.copied.size());
+        EXPECT_EQ ((size_t) report.problems.size(), c.dropped.size() - c.copied.size()) << "each refused file is named";
+        EXPECT_EQ (MalformedNames::rawNames (desktop), before);
+    }
+}
+
 TEST (MalformedNames, TheProgramStartsOnALibraryAndBankHoldingSuchNamesAndListsTheRest)
 {
     ScopedPrivateInstancePipe pipe;
@@ -328,6 +393,7 @@ TEST (MalformedNames, TheProgramStartsOnALibraryAndBankHoldingSuchNamesAndListsT
     auto content = std::make_unique<MainComponent> (true);
     auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (content->getEditor());
     ASSERT_NE (editor, nullptr);
+    content->createComponentSnapshot ({ 1, 1 });   // its window's first frame: the library is listed after it
     auto& page = *editor->getLibrarianPage();
     auto& tree = *page.presetsBrowser->tree;
     auto& table = *page.presetsDisplay;

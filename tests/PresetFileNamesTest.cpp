@@ -138,6 +138,8 @@ TEST (PresetFileNames, PresetNamesBecomeFileNamesEvenWhenNobodyCouldTypeThem)
         { "",            "Untitled" },
         { "   ",         "Untitled" },
         { "Lead 1/2",    "Lead 1-2" },
+        { "Lead 1\\2",   "Lead 1-2" },
+        { "..\\..\\etc", "-..-etc" },
         { "../../etc",   "-..-etc" },
         { "a:b*c",       "a-b-c" },
         { ".hidden",     "hidden" },

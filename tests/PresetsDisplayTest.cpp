@@ -205,6 +205,143 @@ TEST_F (PresetTable, AListingThatFindsTheFolderAsShownLeavesTheRowsAsTheUserArra
     EXPECT_EQ (names(), "Pad 2|Pad 1");
 }
 
+TEST_F (PresetTable, AKeystrokeKeepsTheSelectedPresetsSelectedWhereverTheirRowsGo)
+{
+    writePreset (file ("1.syx"), "Warm Pad");
+    writePreset (file ("2.syx"), "Deep Bass");
+    writePreset (file ("3.syx"), "Glass Pad");
+    writePreset (file ("4.syx"), "Soft Pad");
+    list (library);
+    select ({ 2, 3 });
+
+    const auto selectedNames = [&]
+    {
+        juce::StringArray selected;
+        for (const auto& f : table->getSelectedPresetFiles())
+            selected.add (presetNameIn (f));
+        return selected.joinIntoString ("|").toStdString();
+    };
+
+    // The rows move at the keystroke and again when its listing is in.
+    struct Case { const char* typed; const char* rows; const char* selected; };
+    const Case cases[] = {
+        { "pad",   "Warm Pad|Glass Pad|Soft Pad", "Glass Pad|Soft Pad" },
+        { "glass", "Glass Pad",                   "Glass Pad" },
+        { "",      "Warm Pad|Deep Bass|Glass Pad|Soft Pad", "Glass Pad" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        table->searchText = c.typed;
+        table->searchChanged();
+        EXPECT_EQ (names(), c.rows);
+        EXPECT_EQ (selectedNames(), c.selected) << "at the keystroke";
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+        EXPECT_EQ (names(), c.rows);
+        EXPECT_EQ (selectedNames(), c.selected) << "once the listing is in";
+    }
+}
+
+TEST_F (PresetTable, WhatTheRowsHoldIsFilteredOnlyWhileItIsWhatTheTableWouldListNow)
+{
+    // A keystroke filters the rows shown only when they are a listing of the
+    // folder as it is asked for now; otherwise the rows wait for the listing.
+    writePreset (file ("1.syx"), "Warm Pad");
+    writePreset (file ("2.syx"), "Lead");
+    writePreset (file ("Sub/a.syx"), "Sub Pad");
+    writePreset (file ("Gone/a.syx"), "Gone Pad");
+    writePreset (file ("Gone/b.syx"), "Gone Lead");
+
+    struct Case
+    {
+        const char* what;
+        const char* folder;
+        bool subfoldersBefore;
+        std::function<void (PresetTable&)> change;   // made after the listing, before the keystroke
+        const char* atKeystroke;                     // the rows at the keystroke "pad"
+        const char* listed;                          // and once its listing is in
+    };
+    const Case cases[] = {
+        { "nothing changed", "", false, [] (PresetTable&) {},
+          "Warm Pad", "Warm Pad" },
+        { "subfolders asked for, not listed yet", "", false,
+          [] (PresetTable& t) { t.table->searchSubfolders = true; t.table->reload(); },
+          "Warm Pad|Lead", "Warm Pad|Gone Pad|Sub Pad" },
+        { "subfolders no longer asked for, not listed yet", "", true,
+          [] (PresetTable& t) { t.table->searchSubfolders = false; t.table->reload(); },
+          "Warm Pad|Lead|Gone Pad|Gone Lead|Sub Pad", "Warm Pad" },
+        { "the folder shown went away", "Gone", false,
+          [] (PresetTable& t) { t.file ("Gone").deleteRecursively(); t.reload(); },
+          "Gone Pad|Gone Lead", "Gone Pad|Gone Lead" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        table = std::make_unique<PresetsDisplay> (nullptr);
+        table->setBounds (0, 0, 320, 444);
+        table->searchSubfolders = c.subfoldersBefore;
+        list (file (c.folder));
+
+        c.change (*this);
+        table->searchText = "pad";
+        table->searchChanged();
+        EXPECT_EQ (names(), c.atKeystroke) << "at the keystroke";
+        ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+        EXPECT_EQ (names(), c.listed) << "once the listing is in";
+    }
+}
+
+TEST_F (PresetTable, CategoryNamesChangedOnDiskAreShownByTheListingBehindAKeystroke)
+{
+    writePreset (file ("1.syx"), "Warm Pad", 3);
+    writePreset (file ("2.syx"), "Deep Bass", 1);
+    list (library);
+    ASSERT_NE (categoryCell (0), nullptr);
+    ASSERT_EQ (categoryCell (0)->categoryBox.getText(), "Pads");
+
+    // The category editor renamed two categories; the presets are as they were.
+    writeCategories (DataLocations::getCategoriesFile(), { "Keys", "Low End", nullptr, "Strings & Pads" });
+    table->searchText = "pad";
+    table->searchChanged();
+    ASSERT_TRUE (waitFor ([&] { return ! table->isListing(); }));
+    ASSERT_EQ (names(), "Warm Pad");
+    ASSERT_NE (categoryCell (0), nullptr);
+    EXPECT_EQ (categoryCell (0)->categoryBox.getText(), "Strings & Pads");
+    EXPECT_EQ (table->getRows().getCategoryNames().joinIntoString ("|"), "Keys|Low End||Strings & Pads");
+}
+
+TEST_F (PresetTable, EndingAnEditEndsItInEveryRowThatHasACellAlsoJustOffScreen)
+{
+    // The list keeps cells for a row above the first one shown and two below
+    // the last; an editor left open in one of those (the row scrolled away
+    // while the name was typed) must end too, or Return would rename the
+    // preset that row shows after the next change.
+    for (int i = 0; i < 80; ++i)
+        writePreset (file (juce::String (i).paddedLeft ('0', 2) + ".syx"), "Preset " + juce::String (i));
+    list (library);
+
+    for (const int scrolledTo : { 0, 7, 200, 213, 1160 })
+    {
+        table->table.getViewport()->setViewPosition (0, scrolledTo);
+
+        int cells = 0;
+        for (int row = 0; row < table->getNumRows(); ++row)
+        {
+            auto* cell = nameCell (row);
+            if (cell == nullptr)
+                continue;
+            ++cells;
+            SCOPED_TRACE ("scrolled to " + std::to_string (scrolledTo) + ", row " + std::to_string (row));
+            table->enterEditing (cell);
+            ASSERT_TRUE (cell->isEditing());
+            table->exitEditing();
+            EXPECT_FALSE (cell->isEditing()) << "the editor stayed open";
+        }
+        EXPECT_GT (cells, 22) << "scrolled to " << scrolledTo << ": the rows on screen have cells";
+    }
+}
+
 TEST_F (PresetTable, ChoosingACategoryWritesWord17IntoThePresetFile)
 {
     writePreset (file ("Pad.syx"), "Pad", 3, 5);

@@ -1,4 +1,5 @@
 #include "tests/EditorFixture.h"
+#include "editor/SystemFontScan.h"
 #include "standalone/MainComponent.h"
 
 using namespace editor_test;
@@ -52,10 +53,13 @@ TEST_F (Standalone, TheSimulatorOptionStandsInOnlyWhereNoPortIsSaved)
 
         EXPECT_EQ (model.getOpenOutputName(), c.expectedOutput) << c.label;
 
-        // The hint follows the window's first frame.
-        content->getEditor()->createComponentSnapshot (content->getEditor()->getLocalBounds());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_EQ (showsFirstStartHint (*content->getEditor()), juce::String (c.expectedOutput).isEmpty()) << c.label;
+        // The hint follows the window's first frame, once the system font it
+        // is laid out in has been found.
+        auto& editor = dynamic_cast<PluginAudioProcessorEditor&> (*content->getEditor());
+        editor.createComponentSnapshot (editor.getLocalBounds());
+        ASSERT_TRUE (waitFor ([&] { return editor.hasShownFirstFrame() && SystemFontScan::isDone(); }, 20000)) << c.label;
+        EditorWithInstrument::deliverPendingMessages();
+        EXPECT_EQ (showsFirstStartHint (editor), juce::String (c.expectedOutput).isEmpty()) << c.label;
         if (c.savedPort[0] != 0)
             EXPECT_EQ (model.properties->getValue ("DefaultMidiInput"), c.savedPort) << c.label;
 

@@ -3,7 +3,9 @@
 #include "model/SysexReader.h"
 #include "tests/TestSupport.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -297,7 +299,8 @@ TEST (SysexReader, AFailedWriteKeepsTheOldFileAndSaysSo)
         EXPECT_FALSE (ok);
         ASSERT_EQ (alerts.getAlerts().size(), 1u);
         EXPECT_EQ (alerts.getAlerts()[0].title, "Couldn't write to sysex to file");
-        EXPECT_EQ (alerts.getAlerts()[0].message, "");
+        EXPECT_TRUE (alerts.getAlerts()[0].message.contains (target.getFullPathName().quoted())) << alerts.getAlerts()[0].message;
+        EXPECT_TRUE (alerts.getAlerts()[0].message.contains ("(is the disk full?)")) << alerts.getAlerts()[0].message;
     }
 
     juce::MemoryBlock after;
@@ -313,6 +316,18 @@ TEST (SysexReader, AFailedWriteKeepsTheOldFileAndSaysSo)
         folderInTheWay.createDirectory();
         EXPECT_FALSE (replacement.writePresetToFile (folderInTheWay));
         EXPECT_TRUE (folderInTheWay.isDirectory());
-        EXPECT_EQ (alerts.getAlerts().size(), 2u);
+        ASSERT_EQ (alerts.getAlerts().size(), 2u);
+
+        // Each names the file and what stood in the way.
+        const std::pair<juce::File, juce::String> told[] = { { temp.folder.getChildFile ("gone/x.syx"), std::strerror (ENOENT) },
+                                                             { folderInTheWay, "is a folder" } };
+        const auto shown = alerts.getAlerts();
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const auto& message = shown[i].message;
+            EXPECT_EQ (shown[i].title, "Couldn't write to sysex to file");
+            EXPECT_TRUE (message.contains (told[i].first.getFullPathName().quoted())) << message;
+            EXPECT_TRUE (message.contains (told[i].second)) << message;
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -248,6 +249,27 @@ bool ScreenWatcher::hasContent (const std::vector<std::uint32_t>& pixels, int wi
     return false;
 }
 
+int ScreenWatcher::pixelsNear (const std::vector<std::uint32_t>& pixels, int width, int columns, int rows,
+                               std::uint32_t colour, int tolerance)
+{
+    if (pixels.empty() || width <= 0)
+        return 0;
+
+    const auto near = [tolerance] (std::uint32_t a, std::uint32_t b, int shift)
+    {
+        return std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) <= tolerance;
+    };
+
+    rows = std::min (rows, (int) (pixels.size() / (size_t) width));
+    columns = std::min (columns, width);
+    int count = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            if (const auto p = pixels[(size_t) (y * width + x)]; near (p, colour, 16) && near (p, colour, 8) && near (p, colour, 0))
+                ++count;
+    return count;
+}
+
 unsigned int ScreenWatcher::keycodeOf (const std::string& keysymName) const
 {
     return XKeysymToKeycode (display, XStringToKeysym (keysymName.c_str()));
@@ -262,6 +284,12 @@ void ScreenWatcher::click (int screenX, int screenY)
     XSync (display, False);
     usleep (30000);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+}
+
+void ScreenWatcher::movePointer (int screenX, int screenY)
+{
+    XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
     XSync (display, False);
 }
 
@@ -282,6 +310,30 @@ void ScreenWatcher::key (const std::string& keysymName)
     keyDown (keysymName);
     usleep (10000);
     keyUp (keysymName);
+    XSync (display, False);
+}
+
+void ScreenWatcher::releaseAllInput()
+{
+    if (display == nullptr)
+        return;
+
+    char keys[32] = {};
+    XQueryKeymap (display, keys);
+    for (unsigned int code = 8; code < 256; ++code)
+        if ((keys[code / 8] & (1 << (code % 8))) != 0)
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask))
+    {
+        const unsigned int buttonMasks[] = { Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask };
+        for (unsigned int b = 0; b < 5; ++b)
+            if ((mask & buttonMasks[b]) != 0)
+                XTestFakeButtonEvent (display, b + 1, False, CurrentTime);
+    }
     XSync (display, False);
 }
 

@@ -61,13 +61,25 @@ public:
     /** Whether the top left `columns` x `rows` of a grab hold more than one colour. */
     static bool hasContent (const std::vector<std::uint32_t>& pixels, int width, int columns, int rows);
 
+    /** How many pixels of the top left `columns` x `rows` of a grab are
+        within `tolerance` (per channel) of `colour`: text drawn in a known
+        colour, which an empty list's background does not hold. */
+    static int pixelsNear (const std::vector<std::uint32_t>& pixels, int width, int columns, int rows,
+                           std::uint32_t colour, int tolerance);
+
     void click (int screenX, int screenY);
+    void movePointer (int screenX, int screenY);
     /** A key by its X keysym name ("p", "BackSpace"); down and up. */
     void key (const std::string& keysymName);
     /** Press only, and release only: the caller times what is in between. */
     void keyDown (const std::string& keysymName);
     void keyUp (const std::string& keysymName);
     void focus (unsigned long windowId);
+
+    /** Lets go of every key and mouse button the server has down, whoever
+        pressed them: a measurement that stops between a press and its
+        release must not leave the next one a held key. */
+    void releaseAllInput();
 
 private:
     unsigned int keycodeOf (const std::string& keysymName) const;

@@ -181,7 +181,10 @@ int main (int argc, char** argv)
 
         fillLibrary (*model);
 
+        // Drawn once first, as its window would be: the library is listed
+        // after the editor's first frame.
         std::unique_ptr<juce::AudioProcessorEditor> editor (model->createEditor());
+        editor->createComponentSnapshot ({ 1, 1 });
         settle (200);
 
         // The librarian page shows the instrument's bank, fetched as its get

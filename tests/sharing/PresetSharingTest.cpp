@@ -10,10 +10,12 @@
 #include "tests/sharing/LocalSharingService.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -624,6 +626,73 @@ TEST_F (SharingPresets, AnAddressThatNeverAnswersIsGivenTheWholeTimeOut)
         EXPECT_TRUE (noAnswer);
         EXPECT_GE (elapsed, 1900.0) << "the connection was given up before the time-out";
         EXPECT_LT (elapsed, 3500.0) << "the connection outlived the time-out";
+    }
+}
+
+TEST_F (SharingPresets, ACancelEndsAnUploadOrACheckAsCancelledWhenEverItComes)
+{
+    // The service holds every request for 8 s: long enough to tell a cancel
+    // that ends the request from one that waits for the answer.
+    LocalSharingService::Options options;
+    options.delayMs = 8000;
+    options.downloadDelayMs = 8000;
+    const auto preset = makePreset ("Bass.syx", 1);
+
+    using Kind = PresetSharingService::Outcome::Kind;
+    using CheckKind = PresetSharingService::Check::Kind;
+
+    struct Case { const char* what; bool upload; bool cancelledBefore; const char* heldLine; };
+    const Case cases[] = {
+        { "an upload cancelled before it starts",          true,  true,  nullptr },
+        { "a check cancelled before it starts",            false, true,  nullptr },
+        { "an upload cancelled while the service holds it", true,  false, "received Bass.syx text/plain" },
+        { "a check cancelled while the service holds it",   false, false, "held GET /Sorvanta/upload/Stored.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startService (options, 20);   // a service of its own: PHP's serves one request at a time
+        const auto sharing = serviceAsSet();
+        service->getUploadFolder().getChildFile ("Stored.syx").replaceWithData (presetBytes (2).getData(), 381);
+
+        PresetSharingService::Cancellation cancellation;
+        if (c.cancelledBefore)
+            cancellation.cancel();
+
+        std::atomic<bool> ended { false };
+        std::optional<Kind> uploaded;
+        std::optional<CheckKind> checked;
+        std::thread request ([&]
+        {
+            if (c.upload)
+                uploaded = sharing.upload (preset, cancellation).kind;
+            else
+                checked = sharing.check (sharing.getDownloadLink ("Stored.syx"), presetBytes (2), cancellation).kind;
+            ended = true;
+        });
+
+        if (! c.cancelledBefore)
+        {
+            const bool held = waitFor ([&] { return service->getLog().contains (c.heldLine); }, 8000);
+            EXPECT_TRUE (held) << "the service never held the request: " << service->getLog().joinIntoString (" / ");
+            cancellation.cancel();
+        }
+
+        const auto cancelled = juce::Time::getMillisecondCounterHiRes();
+        const bool endedSoon = waitFor ([&] { return ended.load(); }, 4000);
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - cancelled;
+        request.join();
+
+        EXPECT_TRUE (endedSoon) << "the cancel waited for the service's answer (" << waited << " ms)";
+        if (c.upload)
+            EXPECT_TRUE (uploaded == Kind::cancelled) << "ended as kind " << (uploaded ? (int) *uploaded : -1);
+        else
+            EXPECT_TRUE (checked == CheckKind::cancelled) << "ended as kind " << (checked ? (int) *checked : -1);
+
+        if (c.cancelledBefore)
+            EXPECT_TRUE (service->getLog().isEmpty()) << "a cancelled request reached the service: "
+                                                       << service->getLog().joinIntoString (" / ");
     }
 }
 

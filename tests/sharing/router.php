@@ -13,9 +13,12 @@ if (str_starts_with($_SERVER['REQUEST_URI'], '/moved/')) {
 }
 
 if ((getenv('SHARING_MODE') ?: '') !== 'endless') {
-    // SHARING_DOWNLOAD_DELAY_MS: wait this long before serving a stored file.
+    // SHARING_DOWNLOAD_DELAY_MS: wait this long before serving a stored file
+    // (logged as "held GET <path>" when the wait begins).
     $delay = intval(getenv('SHARING_DOWNLOAD_DELAY_MS') ?: '0');
     if ($delay > 0 && $_SERVER['REQUEST_METHOD'] === 'GET') {
+        file_put_contents($_SERVER['DOCUMENT_ROOT'] . '/Sorvanta/upload/uploads.log',
+                          'held GET ' . $_SERVER['REQUEST_URI'] . "\n", FILE_APPEND | LOCK_EX);
         usleep($delay * 1000);
     }
     return false;
