@@ -9,7 +9,10 @@ bool RenameGesture::offer (const juce::MouseEvent& event, bool isMenuClick, juce
         juce::PopupMenu menu;
         menu.addItem (1, "Rename");
         juce::Component::SafePointer<juce::Component> target (&cell);
-        LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options().withTargetComponent (&cell),
+        // At the pointer, where the hand is, not beside the cell.
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&cell)
+                                 .withTargetScreenArea (juce::Rectangle<int>().withPosition (event.getMouseDownScreenPosition()));
+        LibraryDialogs::chooseFromMenu (menu, options,
                                         [target, rename = std::move (rename)] (int chosen) mutable
                                         {
                                             // The menu hands the focus back as it goes; the

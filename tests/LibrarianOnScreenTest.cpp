@@ -643,10 +643,9 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
         return juce::Rectangle<int>();
     };
 
-    // What is clicked, by turns: a table's menu opens under the row (the
-    // pointer within a row's height of it), the others have a corner at the
-    // pointer. Table rows alternate between one the drops leave selected and
-    // one they do not.
+    // What is clicked, by turns; every menu has a corner at the pointer.
+    // Table rows alternate between one the drops leave selected and one they
+    // do not.
     struct Target
     {
         const char* what;
@@ -658,9 +657,9 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
     const auto alternate = [] (int a, int b) { return [a, b] (int turn) { return turn % 2 == 0 ? a : b; }; };
     const Target targets[] = {
         { "a bank row",      &bank.table, [&] (int t) { return rowArea (bank.table, alternate (1, 3) (t)).withTrimmedLeft (80); },
-                                          alternate (1, 3), 24 },
+                                          alternate (1, 3), 4 },
         { "a preset row",    &presets,    [&] (int t) { return rowArea (presets, alternate (0, 1) (t)).withTrimmedLeft (170); },
-                                          alternate (0, 1), 24 },
+                                          alternate (0, 1), 4 },
         { "a folder row",    nullptr,     [&] (int)   { return folderRow ("User"); }, {}, 4 },
         { "the preset name", nullptr,     [&] (int)   { return hand->screenBoundsOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"))
                                                                    .reduced (30, 4); }, {}, 4 },
