@@ -666,7 +666,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
     };
 
     // How hands make the click: quick, held a while, moving a little while
-    // held, and with Ctrl instead of the right button.
+    // held (the right button), and with Ctrl instead.
     struct Hand { const char* how; int button; juce::StringArray keys; int holdMs; int moves; };
     const Hand hands[] = {
         { "a right click",                  3, {},              0,   0 },
@@ -723,19 +723,31 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
         return rows.joinIntoString (" ");
     };
 
+    // After each moment, 20 right-clicks in a row (every target with every
+    // right-clicking hand), then a Ctrl-click of each kind on every target.
+    struct Click { const Target& target; const Hand& how; int turn; };
+    std::vector<Click> clicks;
+    const int targetCount = (int) std::size (targets);
+    for (int i = 0; i < 20; ++i)
+        clicks.push_back ({ targets[i % targetCount], hands[i % 3], i / targetCount });
+    for (int i = 0; i < 2 * targetCount; ++i)
+        clicks.push_back ({ targets[i % targetCount], hands[3 + i / targetCount], i / targetCount });
+
     for (const auto& moment : moments)
     {
-        // 20 clicks: every target with every hand once.
-        for (int click = 0; click < 20; ++click)
+        const int momentIndex = (int) (&moment - moments);
+        for (int click = 0; click < (int) clicks.size(); ++click)
         {
             moment.make();
             if (HasFatalFailure())
                 return;
 
             ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
-            const auto& target = targets[click % std::size (targets)];
-            const auto& how = hands[click % std::size (hands)];
-            const int turn = click / (int) std::size (targets);
+            const auto& target = clicks[(size_t) click].target;
+            const auto& how = clicks[(size_t) click].how;
+            // Each kind of Ctrl-click meets the row the drops leave selected
+            // after one moment and the other row after the next.
+            const int turn = clicks[(size_t) click].turn + (click >= 20 ? momentIndex : 0);
             const auto area = target.area (turn);
             const auto what = juce::String (how.how) + " on " + target.what + " after " + moment.after
                               + " (click " + juce::String (click + 1) + ")";
