@@ -52,6 +52,7 @@ namespace
                                                              juce::DocumentWindow::closeButton, true);
             window->setUsingNativeTitleBar (true);
             window->setContentNonOwned (editor.get(), true);
+            const auto size = window->getLocalBounds();
             window->setTopLeftPosition (20, 30);
             window->setVisible (true);
             window->toFront (true);
@@ -60,22 +61,28 @@ namespace
 
             // A window manager places the window a moment after it shows; now
             // and then (one start in a dozen) it keeps a size the window had
-            // before JUCE gave it its own, and is told again.
-            const auto cameToRest = [this]
+            // before JUCE gave it its own, and is told again. JUCE may have
+            // taken that size from it too (a window a few buttons wide), so
+            // the size looked for is the editor's.
+            const auto cameToRest = [this, size]
             {
                 juce::Rectangle<int> placed;
                 return waitFor ([&]
                 {
                     const auto now = hand->screenBoundsOf (*window);
                     RealInput::settle (150);
-                    return std::exchange (placed, now) == now && now.getWidth() == window->getWidth()
-                                                             && now.getHeight() == window->getHeight();
+                    return std::exchange (placed, now) == now && now.getWidth() == size.getWidth()
+                                                             && now.getHeight() == size.getHeight()
+                                                             && window->getLocalBounds() == size;
                 }, 3000);
             };
             if (! cameToRest())
+            {
+                window->setSize (size.getWidth(), size.getHeight());
                 window->getPeer()->setBounds (window->getScreenBounds(), false);
+            }
             ASSERT_TRUE (cameToRest()) << "the window never came to rest at its size: "
-                                       << hand->screenBoundsOf (*window).toString();
+                                       << hand->screenBoundsOf (*window).toString() << ", the editor's " << size.toString();
 
             page = editor->getLibrarianPage();
             auto& libraryButton = *findChild<juce::Button> (*editor, "openLibrarian_k");
