@@ -108,7 +108,7 @@ CategoriesEditor::LabelCustomComponent* CategoriesEditor::cellAt (int row, int c
 void CategoriesEditor::cellClicked (int row, int columnId, const juce::MouseEvent& event)
 {
     if (auto* cell = cellAt (row, columnId))
-        RenameGesture::offer (event, *cell, [cell] { cell->label.showEditor(); });
+        RenameGesture::offer (event, table.isMenuClick (event), *cell, [cell] { cell->label.showEditor(); });
 }
 
 void CategoriesEditor::cellDoubleClicked (int row, int columnId, const juce::MouseEvent&)

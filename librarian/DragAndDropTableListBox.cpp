@@ -17,6 +17,11 @@ void DragAndDropTableListBox::useSeeThroughLook()
     viewport.setScrollBarThickness (14);
 }
 
+bool DragAndDropTableListBox::isMenuClick (const juce::MouseEvent& e) const
+{
+    return e.mods.isPopupMenu() || (ctrlClickOpensMenu && e.mods.isCtrlDown());
+}
+
 void DragAndDropTableListBox::selectForMenuClick (int row, const juce::ModifierKeys& mods)
 {
     if (getModel() == nullptr || ! juce::isPositiveAndBelow (row, getModel()->getNumRows()))

@@ -20,6 +20,16 @@ public:
         14 pixels wide, appears when the rows need one. */
     void useSeeThroughLook();
 
+    /** Whether Ctrl with a click asks for a row's menu, as the right button
+        does (off: Ctrl-click is the list's own gesture that adds a row to
+        the selection or takes it out, where Ctrl is the command key). */
+    void setCtrlClickOpensMenu (bool shouldOpen) noexcept    { ctrlClickOpensMenu = shouldOpen; }
+
+    /** The right button, and Ctrl when setCtrlClickOpensMenu is on. Such a
+        click reaches the model's cellClicked on the mouse-down, selected
+        row or not, and drags nothing. */
+    bool isMenuClick (const juce::MouseEvent&) const override;
+
     /** A click that opens a row's menu selects as a right click does: the
         row alone when it was not selected, the selection as it was when
         the row was in it. So the menu acts on what is visibly selected, and
@@ -41,6 +51,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    bool ctrlClickOpensMenu = false;
+
     DragAndDropTableListBoxModel* dragModel() const;
     int rowAt (juce::Point<int> position) const;
 

@@ -43,6 +43,7 @@ HardwareBank::HardwareBank (PanelLibrarian* owner)
     header.setSortColumnId (1, true);
     table.setHeaderHeight (0);
     table.setMultipleSelectionEnabled (true);
+    table.setCtrlClickOpensMenu (true);
 
     if (bankFolder != juce::File() && ! bankFolder.isDirectory())
         bankFolder.createDirectory();
@@ -211,8 +212,17 @@ HardwareBank::ValueCustomComponent* HardwareBank::getCell (int row, int column) 
 //==============================================================================
 void HardwareBank::cellClicked (int row, int column, const juce::MouseEvent& event)
 {
-    if (auto* cell = getCell (row, column))
-        RenameGesture::offer (event, *cell, [this, cell] { enterEditing (cell); });
+    auto* cell = getCell (row, column);
+    if (cell == nullptr)
+        return;
+
+    // A Ctrl-click selects as a right click does, not as the list's own
+    // Ctrl-click that adds the row.
+    const bool menuClick = table.isMenuClick (event);
+    if (menuClick)
+        table.selectForMenuClick (row, event.mods);
+
+    RenameGesture::offer (event, menuClick, *cell, [this, cell] { enterEditing (cell); });
 }
 
 void HardwareBank::enterEditing (ValueCustomComponent* cell)

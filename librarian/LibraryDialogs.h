@@ -38,6 +38,9 @@ public:
     static void askForName (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
                             std::function<void (bool ok, const juce::String& text)> answer);
 
+    /** The menu opens once no mouse button is held, so the click that asked
+        for it cannot choose from it; at the place the options give (by
+        default where the pointer was when they were made). */
     static void chooseFromMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                 std::function<void (int itemId)> answer);
 

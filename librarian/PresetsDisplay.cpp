@@ -43,6 +43,7 @@ PresetsDisplay::PresetsDisplay (PanelLibrarian* owningLibrarian)
     table.getVerticalScrollBar().setAutoHide (false);
 
     table.setMultipleSelectionEnabled (true);
+    table.setCtrlClickOpensMenu (true);
     setSize (230, 400);
 
     auto* processor = processorOf (librarian);
@@ -306,7 +307,7 @@ void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent&
         return;
 
     // The right button, or the control key, asks for the menu.
-    const bool wantsMenu = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    const bool wantsMenu = table.isMenuClick (e);
     if (wantsMenu)
         table.selectForMenuClick (row, e.mods);
 
@@ -314,7 +315,7 @@ void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent&
     {
         const auto downX = e.getMouseDownX();
         if (wantsMenu)
-            showMenu (row, columnId, cell);
+            showMenu (row, columnId, cell, e.getMouseDownScreenPosition());
         else if (e.mods.isAltDown() || (downX >= 137 && downX <= 149))
             if (auto* category = dynamic_cast<CategoryColumnCustomComponent*> (cell))
                 category->categoryBox.showPopup();
@@ -322,13 +323,13 @@ void PresetsDisplay::cellClicked (int row, int columnId, const juce::MouseEvent&
     else if (columnId == nameColumn)
     {
         if (wantsMenu)
-            showMenu (row, columnId, cell);
+            showMenu (row, columnId, cell, e.getMouseDownScreenPosition());
         else if (e.mods.isAltDown())
             enterEditing (dynamic_cast<ValueCustomComponent*> (cell));
     }
 }
 
-void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell)
+void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell, juce::Point<int> pointer)
 {
     juce::PopupMenu menu;
     menu.addItem (1, columnId == categoryColumn ? "Change category" : "Rename");
@@ -338,7 +339,9 @@ void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell)
     menu.addItem (5, "Delete");
 
     const auto file = rows.getFile (rows.getFileId (row));
-    const auto options = juce::PopupMenu::Options().withMinimumWidth (100).withMaximumNumColumns (3).withTargetComponent (cell);
+    // In the clicked cell, its corner at the pointer.
+    const auto options = juce::PopupMenu::Options().withMinimumWidth (100).withMaximumNumColumns (3).withTargetComponent (cell)
+                             .withTargetScreenArea (juce::Rectangle<int>().withPosition (pointer));
 
     LibraryDialogs::chooseFromMenu (menu, options, [safe = SafePointer<PresetsDisplay> (this), row, columnId, file] (int choice)
     {

@@ -124,7 +124,7 @@ private:
     void showListing (PresetTableRows::Listing listing, const juce::String& searchTextUsed, bool subfolders);
     void showRowsFiltered();
     void selectFiles (const juce::Array<juce::File>& files);
-    void showMenu (int row, int columnId, juce::Component* cell);
+    void showMenu (int row, int columnId, juce::Component* cell, juce::Point<int> pointer);
     void copySelection();
     void tellProblems (const juce::StringArray& problems) const;
     void setRowActiveOnPage (int row);

@@ -1,24 +1,29 @@
 #include "librarian/RenameGesture.h"
+#include "librarian/LibraryDialogs.h"
 
-bool RenameGesture::offer (const juce::MouseEvent& event, juce::Component& cell, std::function<void()> rename)
+bool RenameGesture::offer (const juce::MouseEvent& event, bool isMenuClick, juce::Component& cell,
+                           std::function<void()> rename)
 {
-    if (event.mods.isPopupMenu())
+    if (isMenuClick)
     {
         juce::PopupMenu menu;
         menu.addItem (1, "Rename");
         juce::Component::SafePointer<juce::Component> target (&cell);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&cell),
-                            [target, rename = std::move (rename)] (int chosen) mutable
-                            {
-                                // The menu hands the focus back as it goes; the
-                                // editor opens once that is done, so it keeps it.
-                                if (chosen == 1)
-                                    juce::MessageManager::callAsync ([target, rename = std::move (rename)]
-                                    {
-                                        if (target != nullptr)
-                                            rename();
-                                    });
-                            });
+        // At the pointer, where the hand is, not beside the cell.
+        const auto options = juce::PopupMenu::Options().withTargetComponent (&cell)
+                                 .withTargetScreenArea (juce::Rectangle<int>().withPosition (event.getMouseDownScreenPosition()));
+        LibraryDialogs::chooseFromMenu (menu, options,
+                                        [target, rename = std::move (rename)] (int chosen) mutable
+                                        {
+                                            // The menu hands the focus back as it goes; the
+                                            // editor opens once that is done, so it keeps it.
+                                            if (chosen == 1)
+                                                juce::MessageManager::callAsync ([target, rename = std::move (rename)]
+                                                {
+                                                    if (target != nullptr)
+                                                        rename();
+                                                });
+                                        });
         return true;
     }
 

@@ -166,8 +166,10 @@ namespace
             ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
                 << "no menu opened";
             RealInput::settle (200);
-            auto* item = menuWindow()->getChildComponent (index);
-            ASSERT_NE (item, nullptr);
+            auto* menu = menuWindow();
+            ASSERT_NE (menu, nullptr) << "the menu closed before an item was clicked";
+            auto* item = menu->getChildComponent (index);
+            ASSERT_NE (item, nullptr) << "the menu has no item " << index;
             hand->click (*item);
             ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr; }));
         }
@@ -644,6 +646,201 @@ TEST_F (LibrarianOnScreen, TheScreenShowsTheTablesAgainOnceADragEnds)
 }
 
 //==============================================================================
+TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothing)
+{
+    auto& bank = *page->hardwareBank;
+    for (int slot = 0; slot < 8; ++slot)
+        writePreset (HardwareBankSlots::slotFile (bank.bankFolder, slot), "Slot " + juce::String (slot));
+    bank.reloadFolder();
+    writePreset (library().getChildFile ("User/Alpha.syx"), "Alpha");
+    writePreset (library().getChildFile ("User/Beta.syx"), "Beta");
+    page->presetsDisplay->reload();
+    settleDown();
+    const auto foldersBefore = folderListing (library());
+    auto& presets = page->presetsDisplay->table;
+    auto& tree = *page->presetsBrowser->tree;
+    auto& dragContainer = *juce::DragAndDropContainer::findParentDragContainerFor (&bank.table);
+
+    const auto rowArea = [this] (DragAndDropTableListBox& table, int row)
+    {
+        const auto shown = table.getRowPosition (row, true).getIntersection (table.getLocalBounds());
+        return shown + hand->screenBoundsOf (table).getPosition();
+    };
+    const auto folderRow = [&] (const juce::String& name)
+    {
+        for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+            if (auto* item = tree.getItemOnRow (row); juce::File (item->getUniqueName()).getFileName() == name)
+            {
+                const auto shown = item->getItemPosition (true);
+                return juce::Rectangle<int> (shown.getX() + 20, shown.getY(), 60, shown.getHeight())
+                         + hand->screenBoundsOf (tree).getPosition();
+            }
+        return juce::Rectangle<int>();
+    };
+
+    // What is clicked, by turns; every menu has a corner at the pointer.
+    // Table rows alternate between one the drops leave selected and one they
+    // do not.
+    struct Target
+    {
+        const char* what;
+        DragAndDropTableListBox* table;
+        std::function<juce::Rectangle<int> (int turn)> area;
+        std::function<int (int turn)> row;
+        int reach;
+    };
+    const auto alternate = [] (int a, int b) { return [a, b] (int turn) { return turn % 2 == 0 ? a : b; }; };
+    const Target targets[] = {
+        { "a bank row",      &bank.table, [&] (int t) { return rowArea (bank.table, alternate (1, 3) (t)).withTrimmedLeft (80); },
+                                          alternate (1, 3), 4 },
+        { "a preset row",    &presets,    [&] (int t) { return rowArea (presets, alternate (0, 1) (t)).withTrimmedLeft (170); },
+                                          alternate (0, 1), 4 },
+        { "a folder row",    nullptr,     [&] (int)   { return folderRow ("User"); }, {}, 4 },
+        { "the preset name", nullptr,     [&] (int)   { return hand->screenBoundsOf (*findChild<juce::Label> (*editor, "presetSelectorLabel_l"))
+                                                                   .reduced (30, 4); }, {}, 4 },
+    };
+
+    // How hands make the click: quick, held a while, moving a little while
+    // held (the right button), and with Ctrl instead.
+    struct Hand { const char* how; int button; juce::StringArray keys; int holdMs; int moves; };
+    const Hand hands[] = {
+        { "a right click",                  3, {},              0,   0 },
+        { "a slow right click",             3, {},              350, 0 },
+        { "a right click that moves",       3, {},              0,   6 },
+        { "a Ctrl-click",                   1, { "Control_L" }, 0,   0 },
+        { "a slow Ctrl-click",              1, { "Control_L" }, 350, 0 },
+    };
+
+    const auto dropSomething = [&, n = 0] () mutable
+    {
+        const auto at = [] (juce::Rectangle<int> r) { return r.toFloat().getRelativePoint (0.75f, 0.5f).roundToInt(); };
+        if (n++ % 2 == 0)
+            hand->drag (at (rowArea (bank.table, 1)), at (rowArea (bank.table, 5)));
+        else
+            hand->drag (at (rowArea (presets, 0)), at (rowArea (bank.table, 6)));
+        ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
+        // The drag's picture is let go a moment after the drop.
+        ASSERT_TRUE (waitFor ([&] { return ! dragContainer.isDragAndDropActive(); }));
+    };
+    const auto openAndCloseADialog = [&, n = 0] () mutable
+    {
+        hand->click (*page->newFolderButton);
+        ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
+                                              && hand->isOnScreen (*modalWindow()); })) << "no dialog";
+        if (n++ % 2 == 0)
+        {
+            hand->key ("Escape");
+        }
+        else
+        {
+            auto* cancel = ComponentSearch::findInside<juce::Button> (*modalWindow(), [] (juce::Button& b)
+                                                                      { return b.getButtonText() == "Cancel"; });
+            ASSERT_NE (cancel, nullptr);
+            hand->click (*cancel);
+        }
+        ASSERT_TRUE (waitFor ([] { return modalWindow() == nullptr; })) << "the dialog stayed open";
+    };
+
+    // Each click comes after one of these; the menu before it was closed by Escape.
+    struct Moment { const char* after; std::function<void()> make; };
+    const Moment moments[] = {
+        { "a drop",                   dropSomething },
+        { "a menu closed by Escape",  [] {} },
+        { "a dialog",                 openAndCloseADialog },
+    };
+
+    const auto selectedRows = [] (DragAndDropTableListBox* table)
+    {
+        juce::StringArray rows;
+        if (table != nullptr)
+            for (int i = 0; i < table->getNumSelectedRows(); ++i)
+                rows.add (juce::String (table->getSelectedRow (i)));
+        return rows.joinIntoString (" ");
+    };
+
+    // After each moment, 20 right-clicks in a row (every target with every
+    // right-clicking hand), then a Ctrl-click of each kind on every target.
+    struct Click { const Target& target; const Hand& how; int turn; };
+    std::vector<Click> clicks;
+    const int targetCount = (int) std::size (targets);
+    for (int i = 0; i < 20; ++i)
+        clicks.push_back ({ targets[i % targetCount], hands[i % 3], i / targetCount });
+    for (int i = 0; i < 2 * targetCount; ++i)
+        clicks.push_back ({ targets[i % targetCount], hands[3 + i / targetCount], i / targetCount });
+
+    for (const auto& moment : moments)
+    {
+        const int momentIndex = (int) (&moment - moments);
+        for (int click = 0; click < (int) clicks.size(); ++click)
+        {
+            moment.make();
+            if (HasFatalFailure())
+                return;
+
+            ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
+            const auto& target = clicks[(size_t) click].target;
+            const auto& how = clicks[(size_t) click].how;
+            // Each kind of Ctrl-click meets the row the drops leave selected
+            // after one moment and the other row after the next.
+            const int turn = clicks[(size_t) click].turn + (click >= 20 ? momentIndex : 0);
+            const auto area = target.area (turn);
+            const auto what = juce::String (how.how) + " on " + target.what + " after " + moment.after
+                              + " (click " + juce::String (click + 1) + ")";
+            ASSERT_FALSE (area.isEmpty()) << what;
+            const auto pointer = area.getCentre();
+            const auto before = selectedRows (target.table);
+
+            hand->press (pointer, how.button, how.keys);
+            if (how.holdMs > 0)
+                RealInput::settle (how.holdMs);
+            for (int step = 1; step <= how.moves; ++step)
+                hand->moveTo (pointer + juce::Point<int> (step, step));
+            if (how.moves > 0)
+                EXPECT_FALSE (dragContainer.isDragAndDropActive())
+                    << what << ": a drag started";
+            hand->release (how.button, how.keys);
+
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }, 10000))
+                << what << ": no menu opened";
+            const auto menuArea = hand->screenBoundsOf (*menuWindow());
+            EXPECT_LE (menuArea.getConstrainedPoint (pointer).getDistanceFrom (pointer), target.reach)
+                << what << ": the menu " << menuArea.toString() << " is far from the pointer " << pointer.toString();
+
+            // The click that opened the menu chose nothing from it: it stays
+            // open, and nothing else opens.
+            auto since = juce::Time::getMillisecondCounter();
+            waitFor ([&]
+            {
+                if (menuWindow() == nullptr || modalWindow() != menuWindow())
+                    return true;
+                return juce::Time::getMillisecondCounter() - since > 300;
+            });
+            EXPECT_TRUE (menuWindow() != nullptr && modalWindow() == menuWindow())
+                << what << ": the menu closed, or something opened over it";
+
+            // The menu acts on what is selected, and that holds the row clicked:
+            // alone when it was not selected before.
+            if (target.table != nullptr)
+            {
+                const auto row = juce::String (target.row (turn));
+                const auto after = selectedRows (target.table);
+                const auto holds = [&] (const juce::String& rows) { return juce::StringArray::fromTokens (rows, false).contains (row); };
+                if (holds (before))
+                    EXPECT_EQ (after, before) << what << ": the selection changed";
+                else
+                    EXPECT_EQ (after, row) << what << ": the row clicked is not the one selected";
+            }
+
+            hand->key ("Escape");
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr && modalWindow() == nullptr; }))
+                << what << ": Escape left the menu or a dialog open";
+        }
+    }
+
+    EXPECT_EQ (folderListing (library()), foldersBefore) << "a menu made or renamed a folder";
+}
+
+//==============================================================================
 TEST (LibrarianScreen, TheNewFolderFieldTakesTheKeyboard)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheNewFolderField*", 120000);
@@ -667,6 +864,11 @@ TEST (LibrarianScreen, RenamesFromMenusTakeTheKeyboard)
 TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.TheScreenShows*", 120000);
+}
+
+TEST (LibrarianScreen, MenuClicksOpenTheirMenuAndChooseNothing)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.EveryMenuClick*", 400000);
 }
 
 TEST (LibrarianScreen, BankFilesAreSavedWhereTheImportDialogLooks)

@@ -113,6 +113,12 @@ bool RealInput::isCoveredAbove (const juce::Component& component, juce::Rectangl
 
 void RealInput::click (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
 {
+    press (at, button, heldKeys);
+    release (button, heldKeys);
+}
+
+void RealInput::press (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
+{
     if (display == nullptr)
         return;
 
@@ -121,6 +127,13 @@ void RealInput::click (juce::Point<int> at, int button, const juce::StringArray&
     holdKeys (heldKeys, true);
     XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
     flush();
+}
+
+void RealInput::release (int button, const juce::StringArray& heldKeys)
+{
+    if (display == nullptr)
+        return;
+
     XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
     flush();
     holdKeys (heldKeys, false);

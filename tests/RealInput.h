@@ -29,6 +29,13 @@ public:
     /** The centre of a component on the screen. */
     void click (juce::Component& component, int button = 1, const juce::StringArray& heldKeys = {});
 
+    /** A click in two halves, for a hand that holds the button a while or
+        moves before it lets go: the keys are pressed, then the button at the
+        point; they stay down until release() lets go of the button, then
+        of the keys. */
+    void press (juce::Point<int> screenPosition, int button = 1, const juce::StringArray& heldKeys = {});
+    void release (int button = 1, const juce::StringArray& heldKeys = {});
+
     /** Where a component is on the screen as the X server has it: JUCE's
         idea of its window's place can lag behind a window manager's move. */
     juce::Rectangle<int> screenBoundsOf (const juce::Component& component) const;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -220,47 +222,111 @@ ScopedXServer::~ScopedXServer()
     stop (pid);
 }
 
+juce::String ProgramRun::describe() const
+{
+    if (timedOut)
+        return "still running after the time allowed, killed";
+    if (signal != 0)
+        return "killed by signal " + juce::String (signal) + " (" + juce::String (::strsignal (signal)) + ")";
+    if (exitCode < 0)
+        return "could not be started";
+    return "exit code " + juce::String (exitCode);
+}
+
 ProgramRun runProgram (const juce::StringArray& arguments,
                        const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
                        int timeoutMs)
 {
-    // The child takes this process's environment as it is when it starts.
-    std::vector<std::pair<const char*, std::optional<juce::String>>> previous;
-    for (const auto& [name, value] : environment)
+    // This process's environment with the changes made, for the child only.
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v)
     {
-        const char* old = std::getenv (name);
-        previous.emplace_back (name, old != nullptr ? std::optional (juce::String::fromUTF8 (old)) : std::nullopt);
-        if (value.has_value())
-            ::setenv (name, value->toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
+        const std::string variable (*v);
+        const bool changed = std::any_of (environment.begin(), environment.end(), [&] (const auto& change)
+        {
+            const std::string prefix = std::string (change.first) + "=";
+            return variable.compare (0, prefix.size(), prefix) == 0;
+        });
+        if (! changed)
+            variables.push_back (variable);
     }
+    for (const auto& [name, value] : environment)
+        if (value.has_value())
+            variables.push_back (std::string (name) + "=" + value->toStdString());
+
+    std::vector<char*> envp, argv;
+    for (auto& v : variables)
+        envp.push_back (v.data());
+    envp.push_back (nullptr);
+    std::vector<std::string> args;
+    for (const auto& a : arguments)
+        args.push_back (a.toStdString());
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
 
     ProgramRun run;
-    juce::ChildProcess child;
-    const bool started = child.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    int fds[2];
+    if (args.empty() || ::pipe2 (fds, O_CLOEXEC) != 0)
+        return run;
 
-    for (const auto& [name, value] : previous)
-    {
-        if (value.has_value())
-            ::setenv (name, value->toRawUTF8(), 1);
-        else
-            ::unsetenv (name);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
+    pid_t child = -1;
+    const bool started = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
 
     if (! started)
-        return run;
-
-    // The programs run here write little, far less than a pipe holds.
-    if (! child.waitForProcessToFinish (timeoutMs))
     {
-        child.kill();
-        run.output = "(killed after " + juce::String (timeoutMs) + " ms)";
+        ::close (fds[0]);
         return run;
     }
 
-    run.output = child.readAllProcessOutput();
-    run.exitCode = (int) child.getExitCode();
+    // The output is read as it comes, so a child that writes much never
+    // waits on a full pipe; the end of the output is the end of the child
+    // (or of a grandchild that kept the pipe, which the time limit covers).
+    juce::MemoryOutputStream output;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= end)
+        {
+            run.timedOut = true;
+            break;
+        }
+        pollfd p { fds[0], POLLIN, 0 };
+        const int ready = ::poll (&p, 1, (int) juce::jmin<juce::uint32> (end - now, 1000));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        char buffer[4096];
+        const auto got = ::read (fds[0], buffer, sizeof (buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output.write (buffer, (size_t) got);
+    }
+    ::close (fds[0]);
+
+    if (run.timedOut)
+        ::kill (child, SIGKILL);
+
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+
+    run.output = output.toUTF8();
+    if (run.timedOut)
+        run.output << "\n(killed after " << timeoutMs << " ms)";
+    else if (WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        run.signal = WTERMSIG (status);
     return run;
 }
 
@@ -290,7 +356,7 @@ void runOnAScreenOfItsOwn (const juce::String& filter, int timeoutMs)
         // "[  PASSED  ] 3 tests." and no test failed or skipped.
         const auto passed = run.output.fromLastOccurrenceOf ("[  PASSED  ] ", false, false).getIntValue();
         if (run.exitCode != 0 || passed < 1 || run.output.contains ("[  SKIPPED ]") || run.output.contains ("[  FAILED  ]"))
-            ADD_FAILURE() << screen << " (exit code " << run.exitCode << "):\n" << run.output;
+            ADD_FAILURE() << screen << " (" << run.describe() << "):\n" << run.output;
     }
 }
 

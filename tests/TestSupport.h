@@ -71,10 +71,20 @@ private:
 };
 
 /** Runs a program to its end with some environment variables changed (a
-    missing value removes the variable) and returns its exit code and output;
-    the code is -1 when it could not start or ran longer than timeoutMs (then
-    it is killed). For programs that write less than a pipe holds. */
-struct ProgramRun { int exitCode = -1; juce::String output; };
+    missing value removes the variable) and returns how it ended and its
+    output (standard output and error together). The exit code is -1 when it
+    did not exit by itself: it could not start, was killed by a signal
+    (`signal` says which) or ran longer than timeoutMs (then it is killed). */
+struct ProgramRun
+{
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+    juce::String output;
+
+    /** "exit code 0", "killed by signal 11 (Segmentation fault)", ... */
+    juce::String describe() const;
+};
 ProgramRun runProgram (const juce::StringArray& arguments,
                        const std::vector<std::pair<const char*, std::optional<juce::String>>>& environment,
                        int timeoutMs);
