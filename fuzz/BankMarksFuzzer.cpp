@@ -18,15 +18,6 @@ namespace
         block.fillWith ((juce::uint8) (slot == 0 ? 0x11 : 0x22));
         return block;
     }
-
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -66,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
     HardwareBankSlots next (bank, scanner);
     SORVANTA_FUZZ_CHECK (next.getModifiedSlots() == expected, "the next table read other marks than were left");
-    SORVANTA_FUZZ_CHECK (namesIn (outer) == juce::StringArray ("bank"), "the marks wrote outside the bank folder");
-    SORVANTA_FUZZ_CHECK (namesIn (bank) == juce::StringArray (".modified-slots", "000.syx", "001.syx"),
+    SORVANTA_FUZZ_CHECK (FuzzEnvironment::namesIn (outer) == juce::StringArray ("bank"), "the marks wrote outside the bank folder");
+    SORVANTA_FUZZ_CHECK (FuzzEnvironment::namesIn (bank) == juce::StringArray (".modified-slots", "000.syx", "001.syx"),
                          "the marks left or made a file other than theirs");
     for (int slot = 0; slot < 2; ++slot)
     {

@@ -57,3 +57,12 @@ void FuzzEnvironment::runPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
 }
+
+juce::StringArray FuzzEnvironment::namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}

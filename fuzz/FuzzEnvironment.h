@@ -32,6 +32,10 @@ public:
 
     const juce::File& getHome() const noexcept   { return home; }
 
+    /** The names of everything a folder holds, sorted: what a target compares
+        to see that it left or made no other file. */
+    static juce::StringArray namesIn (const juce::File& folder);
+
     FuzzLibrarian librarian;
     FuzzEditor editor;
 

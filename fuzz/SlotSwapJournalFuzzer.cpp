@@ -17,15 +17,6 @@ namespace
         block.fillWith ((juce::uint8) (slot == 0 ? 0x11 : 0x22));
         return block;
     }
-
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names;
-    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -50,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     if (! journal.replaceWithData (data, size))
         return 0;
 
-    const auto before = namesIn (bank);
+    const auto before = FuzzEnvironment::namesIn (bank);
     SlotSwapJournal::finishInterruptedSwaps (bank);
-    const auto after = namesIn (bank);
+    const auto after = FuzzEnvironment::namesIn (bank);
 
-    SORVANTA_FUZZ_CHECK (namesIn (outer) == juce::StringArray ("bank"), "a journal wrote outside the bank folder");
+    SORVANTA_FUZZ_CHECK (FuzzEnvironment::namesIn (outer) == juce::StringArray ("bank"), "a journal wrote outside the bank folder");
     SORVANTA_FUZZ_CHECK (after == before || (after == juce::StringArray ("000.syx", "001.syx") && ! journal.exists()),
                          "finishing a journal left or made a file other than the slots");
 
