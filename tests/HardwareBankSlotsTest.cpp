@@ -925,13 +925,19 @@ TEST (HardwareBankSlotsKill, WhereverAKillLandsEverySlotThatDiffersFromTheInstru
             oneEditUs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1.0e5;
             scratch.deleteRecursively();
         }
-        const auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 500, 5 * oneEditUs));
+        auto maximumDelay = std::chrono::microseconds (juce::jmax ((juce::int64) 500, 5 * oneEditUs));
 
         KillHarness harness ("edit-slots");
-        int differing = 0, spareMarks = 0;
+        int differing = 0, spareMarks = 0, trial = 0;
 
-        for (int trial = 0; trial < c.trials; ++trial)
+        // A slow machine can take longer over a worker's first edits than the
+        // edits measured here: while no kill has landed after an edit, kills
+        // reach further and more trials are run rather than none counting.
+        for (; trial < c.trials || (differing == 0 && trial < 4 * c.trials); ++trial)
         {
+            if (trial > 0 && trial % c.trials == 0)
+                maximumDelay *= 2;
+
             const auto outcome = harness.runAndKill ({ folder.getFullPathName(), instrument.getFullPathName(), toDrop.getFullPathName(),
                                                        c.refuseExchange ? "1" : "0", juce::String (random.nextInt64()) },
                                                      KillHarness::randomDelay (random, maximumDelay));
@@ -961,7 +967,7 @@ TEST (HardwareBankSlotsKill, WhereverAKillLandsEverySlotThatDiffersFromTheInstru
         }
 
         EXPECT_GT (differing, 0) << "the edits never got ahead of the sends";
-        std::cout << "[          ] " << c.where << ": " << c.trials << " kills; " << differing << " slots differed from the instrument, all marked; "
+        std::cout << "[          ] " << c.where << ": " << trial << " kills; " << differing << " slots differed from the instrument, all marked; "
                   << spareMarks << " marked slots did not differ; delays up to " << maximumDelay.count() << " us\n";
     }
 }
