@@ -72,7 +72,7 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
         // It reads the plug-ins' settings as it is made; without a pipe name
         // it makes no pipe.
         MidiPortHandler handler { juce::String() };
-        editor_test::runLoop (100);
+        EXPECT_TRUE (deliverPendingMessages());   // an alert from another thread comes as a message
         EXPECT_TRUE (alerts.getAlerts().empty());
         return;
     }
@@ -106,7 +106,7 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
     auto& page = *editor->getLibrarianPage();
     EXPECT_TRUE (waitFor ([&] { return ! page.selectorsNeedRebuild.load() && ! editor->isListingSelectorFolder()
                                        && ! page.presetsDisplay->isListing(); }, 30000));
-    editor_test::runLoop (100);
+    EXPECT_TRUE (deliverPendingMessages());
 
     // Every unreadable settings file holds another value for it.
     EXPECT_EQ (model->properties->getValue ("KnobBehavior"), "Vertical");
