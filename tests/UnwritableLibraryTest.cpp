@@ -31,13 +31,13 @@ namespace
     {
         const char* name;
         int error;            // what the system answers a write there
-        bool needsMounts;
+        bool needsMounts;     // else the permissions alone refuse it
     };
 
     const Place places[] = {
-        { "fullDisk",     ENOSPC, true },
-        { "readOnlyMount", EROFS, true },
-        { "noPermission", EACCES, false },
+        { "fullDisk",      ENOSPC, true },
+        { "readOnlyMount", EROFS,  true },
+        { "noPermission",  EACCES, false },
     };
 
     void PrintTo (const Place& place, std::ostream* os)   { *os << place.name; }
@@ -59,6 +59,13 @@ namespace
 
     juce::String errorText (int error)   { return std::strerror (error); }
 
+    /** Whether a program started after these words runs. */
+    bool works (juce::StringArray prefix)
+    {
+        prefix.add ("true");
+        return runProgram (prefix, {}, 30000).exitCode == 0;
+    }
+
     /** The program and arguments that start a child in a private mount
         namespace (as root, or as a user mapped to root in a user namespace
         of its own); empty when this system gives neither. */
@@ -67,23 +74,14 @@ namespace
         const juce::StringArray asRoot { "unshare", "--mount", "--propagation", "private" };
         const juce::StringArray asUser { "unshare", "--map-root-user", "--mount", "--propagation", "private" };
 
-        for (const auto& prefix : ::geteuid() == 0 ? std::vector { asRoot } : std::vector { asUser })
-        {
-            auto probe = prefix;
-            probe.add ("true");
-            if (runProgram (probe, {}, 30000).exitCode == 0)
+        for (const auto& prefix : ::geteuid() == 0 ? std::vector { asRoot, asUser } : std::vector { asUser })
+            if (works (prefix))
                 return prefix;
-        }
         return {};
     }
 
     /** Drops the capabilities with which root writes whatever the permissions say. */
     const juce::StringArray withoutPermissionOverride { "setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--" };
-
-    bool canRun (const char* program)
-    {
-        return runProgram ({ "sh", "-c", juce::String ("command -v ") + program }, {}, 30000).exitCode == 0;
-    }
 }
 
 class UnwritableLibrary : public ::testing::TestWithParam<Place> {};
@@ -101,10 +99,10 @@ TEST_P (UnwritableLibrary, EveryWriteAndRenameThereNamesTheSystemsReason)
                             "so no tmpfs or read-only mount can be made for the test";
     }
 
-    if (::geteuid() == 0)
+    if (! place.needsMounts && ::geteuid() == 0)
     {
-        if (! canRun ("setpriv"))
-            GTEST_SKIP() << "setpriv (util-linux) is missing: root would write through every permission";
+        if (! works (withoutPermissionOverride))
+            GTEST_SKIP() << "setpriv (util-linux) cannot drop root's capabilities here, and root writes through every permission";
         command.addArray (withoutPermissionOverride);
     }
 
