@@ -13,9 +13,16 @@ namespace
 {
     std::atomic<int> decodes { 0 };
 
+    std::mutex decodeOrderLock;
+    std::vector<const void*> decodesInOrder;
+
     juce::Image decode (const void* data, int size)
     {
         ++decodes;
+        {
+            const std::lock_guard<std::mutex> sl (decodeOrderLock);
+            decodesInOrder.push_back (data);
+        }
         juce::MemoryInputStream stream (data, (size_t) size, false);
         return juce::PNGImageFormat().decodeImage (stream);
     }
@@ -118,4 +125,10 @@ void ArtworkStore::startWorkers (std::initializer_list<const char*> first)
 int ArtworkStore::decodesSoFar() noexcept
 {
     return decodes.load();
+}
+
+std::vector<const void*> ArtworkStore::decodeOrder()
+{
+    const std::lock_guard<std::mutex> sl (decodeOrderLock);
+    return decodesInOrder;
 }

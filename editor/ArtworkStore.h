@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 /** The embedded pictures, each decoded once and kept while JUCE is up in the
     process (JUCE's ImageCache forgets unused pictures after a few seconds, so
@@ -55,6 +56,10 @@ public:
 
     /** How many pictures this process has decoded so far. */
     static int decodesSoFar() noexcept;
+
+    /** The pictures (their embedded bytes) this process has decoded so far,
+        in the order their decodes began. */
+    static std::vector<const void*> decodeOrder();
 
     ~ArtworkStore() override;
 

@@ -49,12 +49,13 @@ void CategoriesEditor::changeName (int tag, const juce::String& newName)
     const auto number = tag - 1;
 
     // Any text is a name, the empty one too (stored as an empty Name).
+    juce::String problem;
     if (number >= 0 && number < categories.getNumCategories()
-        && categories.rename (number, newName) == CategoryFile::RenameResult::writeFailed)
+        && categories.rename (number, newName, &problem) == CategoryFile::RenameResult::writeFailed)
     {
         Alerts::show ("Couldn't save the category name",
                       "The category file could not be written:\n" + categories.getFile().getFullPathName()
-                          + "\n\nThe category keeps its old name.");
+                          + "\n" + problem + "\n\nThe category keeps its old name.");
     }
 
     reload();

@@ -502,8 +502,16 @@ juce::String CategoryFile::toFileText (const juce::XmlElement& document)
     return withDigitTags (document.toString (format));
 }
 
-CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String& newName)
+CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String& newName, juce::String* writeProblem)
 {
+    const auto failedWith = [this, writeProblem] (const juce::Result& written)
+    {
+        if (writeProblem != nullptr)
+            *writeProblem = written.getErrorMessage();
+        reload();
+        return RenameResult::writeFailed;
+    };
+
     // Start from the file as it is now; if it cannot be read any more, the
     // document last read is written back rather than losing the rename.
     auto fresh = parse (file);
@@ -520,11 +528,8 @@ CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String&
     // a name is not UTF-8, as other characters).
     if (const auto changed = readable ? withOneNameChanged (file, number, newName) : std::nullopt)
     {
-        if (! AtomicFileWriter::replaceWithData (file, changed->data(), changed->size()))
-        {
-            reload();
-            return RenameResult::writeFailed;
-        }
+        if (const auto written = AtomicFileWriter::replace (file, changed->data(), changed->size()); written.failed())
+            return failedWith (written);
         reload();
         return RenameResult::renamed;
     }
@@ -532,10 +537,8 @@ CategoryFile::RenameResult CategoryFile::rename (int number, const juce::String&
     // Replaces the attribute of exactly this name, or appends it after the others.
     e->setAttribute (nameAttribute, newName);
 
-    if (! AtomicFileWriter::replaceWithText (file, toFileText (*root)))
-    {
-        reload();
-        return RenameResult::writeFailed;
-    }
+    const auto text = toFileText (*root).toStdString();
+    if (const auto written = AtomicFileWriter::replace (file, text.data(), text.size()); written.failed())
+        return failedWith (written);
     return RenameResult::renamed;
 }

@@ -47,8 +47,9 @@ public:
         result. The file is read again first, so a rename made meanwhile by
         another editor window is kept; every other attribute and element stays
         as it is. Text that XML must escape is written escaped. On a failed
-        write the file keeps its old content and the document here is the file's. */
-    RenameResult rename (int number, const juce::String& newName);
+        write the file keeps its old content, the document here is the file's
+        and *writeProblem (when given) says why, with the system's reason. */
+    RenameResult rename (int number, const juce::String& newName, juce::String* writeProblem = nullptr);
 
 private:
     /** The document as written to disk: no DTD, UTF-8, lines wrapped at 60. */

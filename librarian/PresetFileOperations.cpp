@@ -136,7 +136,7 @@ Outcome PresetFileOperations::renamePreset (const juce::File& presetFile, const 
 
     const auto rewrite = [&presetFile] (const juce::MemoryBlock& content)
     {
-        return AtomicFileWriter::replaceWithData (presetFile, content.getData(), content.getSize());
+        return AtomicFileWriter::replace (presetFile, content.getData(), content.getSize());
     };
 
     if (target.file != presetFile && ifTaken == IfTaken::refuse && target.file.exists())
@@ -145,8 +145,8 @@ Outcome PresetFileOperations::renamePreset (const juce::File& presetFile, const 
     // The name goes into the preset where it lies, then the file takes its
     // new name in one rename: a crash at any moment leaves the preset under
     // one file name, never under two.
-    if (! rewrite (bytes))
-        return failure ("Could not write " + quoted (presetFile) + ".");
+    if (const auto written = rewrite (bytes); written.failed())
+        return failure ("Could not write " + quoted (presetFile) + ": " + written.getErrorMessage());
 
     const auto moved = moveFile (presetFile, target.file, ifTaken);
     if (! moved.isOk())

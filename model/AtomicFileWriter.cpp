@@ -329,7 +329,13 @@ juce::Result AtomicFileWriter::createCopy (const juce::File& target, const juce:
 
         const auto copied = out.writeFromInputStream (in, -1);
         out.flush();   // synced before it takes its name
-        if (out.getStatus().failed() || copied != in.getTotalLength())
+        if (out.getStatus().failed())
+        {
+            const auto reason = out.getStatus().getErrorMessage();
+            temporary.deleteFile();
+            return juce::Result::fail ("Could not copy " + quoted (source) + ": " + reason);
+        }
+        if (copied != in.getTotalLength())
         {
             temporary.deleteFile();
             return juce::Result::fail ("Could not copy " + quoted (source) + " (is the disk full?)");

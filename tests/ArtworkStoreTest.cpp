@@ -7,7 +7,9 @@
 #include "model/PluginAudioProcessor.h"
 #include "tests/EditorFixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -189,4 +191,63 @@ TEST (ArtworkStore, DISABLED_FirstFrameInAFreshProcess)
 TEST (ArtworkStore, TheFirstFrameTakesNoStripOfACoveredPage)
 {
     runInAFreshProcess ("ArtworkStore.DISABLED_FirstFrameInAFreshProcess");
+}
+
+// Run only by the test below, in a process that has decoded nothing yet: the
+// worker then decodes every picture, in the order it was given.
+TEST (ArtworkStore, DISABLED_PrefetchOrderInAFreshProcess)
+{
+    ASSERT_EQ (ArtworkStore::decodesSoFar(), 0) << "the process decoded pictures before the prefetch";
+
+    auto pictures = embeddedPictures();
+    ASSERT_GE (pictures.size(), 4u);
+    std::stable_sort (pictures.begin(), pictures.end(), [] (const Picture& a, const Picture& b) { return a.size < b.size; });
+
+    // Named first: the smallest, then one of middle size, so that neither the
+    // largest-first order nor the listing's puts them in front by chance.
+    const auto& smallest = pictures.front();
+    const auto& middle = pictures[pictures.size() / 2];
+    ArtworkStore::prefetchAll ({ smallest.data, middle.data });
+
+    ASSERT_TRUE (waitFor ([&] { return ArtworkStore::decodesSoFar() >= (int) pictures.size(); }, 60000))
+        << ArtworkStore::decodesSoFar() << " of " << pictures.size() << " pictures decoded";
+    const auto order = ArtworkStore::decodeOrder();
+    ASSERT_EQ (order.size(), pictures.size());
+
+    const auto nameOf = [&] (const void* data)
+    {
+        for (const auto& p : pictures)
+            if (p.data == data)
+                return juce::String (p.name) + " (" + juce::String (p.size) + " bytes)";
+        return juce::String ("an unknown picture");
+    };
+    const auto sizeOf = [&] (const void* data)
+    {
+        for (const auto& p : pictures)
+            if (p.data == data)
+                return p.size;
+        return -1;
+    };
+
+    EXPECT_EQ (order[0], (const void*) smallest.data) << "first decoded: " << nameOf (order[0]);
+    EXPECT_EQ (order[1], (const void*) middle.data) << "second decoded: " << nameOf (order[1]);
+
+    // Then the rest, each once, the largest first.
+    std::vector<int> restSizes;
+    juce::StringArray rest;
+    for (size_t i = 2; i < order.size(); ++i)
+    {
+        restSizes.push_back (sizeOf (order[i]));
+        rest.add (nameOf (order[i]));
+    }
+    EXPECT_TRUE (std::is_sorted (restSizes.begin(), restSizes.end(), std::greater<int>())) << rest.joinIntoString (", ");
+    for (const auto& p : pictures)
+        EXPECT_EQ (std::count (order.begin(), order.end(), (const void*) p.data), 1) << p.name;
+}
+
+// The first frame's pictures are named to the worker; they must not wait
+// behind the large ones of pages shown later.
+TEST (ArtworkStore, ThePicturesNamedFirstAreDecodedFirstThenTheLargest)
+{
+    runInAFreshProcess ("ArtworkStore.DISABLED_PrefetchOrderInAFreshProcess");
 }

@@ -3,6 +3,10 @@
 #include "librarian/PresetTableRows.h"
 #include "tests/LibraryTestSupport.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace
 {
     /** A folder of presets and a category file, listed as the preset table
@@ -121,6 +125,64 @@ TEST_F (PresetRows, SortingIsNaturalByNameOrCategoryBothWaysAndAReloadReturnsToT
 
     ASSERT_TRUE (show());
     EXPECT_EQ (names(), listingOrder);
+}
+
+// A sort of a few rows keeps equal ones in place by chance (short ranges are
+// sorted by insertion); a library folder holds dozens that share a category
+// or a name, and a sort after a sort must keep the first one's order there.
+TEST_F (PresetRows, RowsThatSortEquallyKeepTheirOrderInALargeFolder)
+{
+    // File n (listing order n) has name names[n % 5] and category n % 3 (Keys, Bass, Lead).
+    const char* const names[] = { "Bass", "Pad", "bass", "LEAD", "Lead" };
+    constexpr int numPresets = 60;
+    for (int n = 0; n < numPresets; ++n)
+        writePreset (library.getChildFile (juce::String (n) + ".syx"), names[n % 5], n % 3);
+    ASSERT_TRUE (show());
+
+    // The files of these groups, one group after the other, each in listing order.
+    using Group = std::function<bool (int)>;
+    const auto inGroups = [&] (std::initializer_list<Group> groups)
+    {
+        juce::StringArray files;
+        for (const auto& inGroup : groups)
+            for (int n = 0; n < numPresets; ++n)
+                if (inGroup (n))
+                    files.add (juce::String (n) + ".syx");
+        return files.joinIntoString ("|").toStdString();
+    };
+    const auto category = [] (int c) { return Group ([c] (int n) { return n % 3 == c; }); };
+    const auto name = [] (std::initializer_list<int> ofNames)
+    {
+        return Group ([v = std::vector<int> (ofNames)] (int n) { return std::find (v.begin(), v.end(), n % 5) != v.end(); });
+    };
+    const auto both = [] (Group a, Group b) { return Group ([a, b] (int n) { return a (n) && b (n); }); };
+    const Group bass = name ({ 0, 2 }), lead = name ({ 3, 4 }), pad = name ({ 1 });
+    const Group keysC = category (0), bassC = category (1), leadC = category (2);
+
+    struct Step { int column; bool forwards; };
+    struct Case { const char* what; std::vector<Step> steps; std::string expected; };
+    const Case cases[] = {
+        { "by category",           { { 1, true } },  inGroups ({ bassC, keysC, leadC }) },
+        { "by category backwards", { { 1, false } }, inGroups ({ leadC, keysC, bassC }) },
+        { "by name",               { { 2, true } },  inGroups ({ bass, lead, pad }) },
+        { "by name backwards",     { { 2, false } }, inGroups ({ pad, lead, bass }) },
+        { "by name, then by category", { { 2, true }, { 1, true } },
+          inGroups ({ both (bassC, bass), both (bassC, lead), both (bassC, pad),
+                      both (keysC, bass), both (keysC, lead), both (keysC, pad),
+                      both (leadC, bass), both (leadC, lead), both (leadC, pad) }) },
+        { "by category backwards, then by name", { { 1, false }, { 2, true } },
+          inGroups ({ both (bass, leadC), both (bass, keysC), both (bass, bassC),
+                      both (lead, leadC), both (lead, keysC), both (lead, bassC),
+                      both (pad, leadC), both (pad, keysC), both (pad, bassC) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (show());
+        for (const auto& step : c.steps)
+            rows.sort (step.column, step.forwards);
+        EXPECT_EQ (fileNames(), c.expected) << c.what;
+    }
 }
 
 TEST_F (PresetRows, ACategoryShowsTheNameAtItsNumberAndTheFirstNameWhenThereIsNone)

@@ -78,6 +78,9 @@ bool LocalSharingService::startOn (int candidate, const Options& options)
         "SHARING_MODE=" + juce::String (modeName (options.behaviour)),
         "SHARING_REDIRECT_STATUS=" + juce::String (options.redirectStatus),
         "SHARING_FORGET=" + options.forgottenNames.joinIntoString (","),
+        "SHARING_HOLD_UPLOADS=" + juce::String (options.holdsUploads ? "1" : "0"),
+        "SHARING_HOLD_DOWNLOADS=" + juce::String (options.holdsDownloads ? "1" : "0"),
+        "SHARING_RELEASE_FILE=" + root.getChildFile ("released").getFullPathName(),
         // PHP keeps uploads in the temporary folder while the script runs.
         "TMPDIR=" + root.getChildFile ("tmp").getFullPathName(),
         "php"
@@ -147,4 +150,17 @@ juce::StringArray LocalSharingService::getStoredNames() const
         if (line.startsWith ("stored "))
             names.add (line.fromFirstOccurrenceOf ("stored ", false, false));
     return names;
+}
+
+void LocalSharingService::release()
+{
+    root.getChildFile ("released").create();
+}
+
+bool LocalSharingService::hasHeld() const
+{
+    for (const auto& line : getLog())
+        if (line.startsWith ("held "))
+            return true;
+    return false;
 }

@@ -28,6 +28,8 @@ public:
         Behaviour behaviour = Behaviour::normal;
         int redirectStatus = 307;
         juce::StringArray forgottenNames;  // with storesNothing: only uploads whose name contains one
+        bool holdsUploads = false;       // each upload is logged "held <name>" and answered only after release()
+        bool holdsDownloads = false;     // each stored file is logged "held GET <path>" and served only after release()
     };
 
     // Every behaviour serves /moved/<name> as a redirect to the stored <name>.
@@ -53,6 +55,13 @@ public:
 
     /** The names of the files the service stored, in the order stored. */
     juce::StringArray getStoredNames() const;
+
+    /** Lets the requests it holds (and every later one) go on; any thread.
+        Held requests go on by themselves after a minute. */
+    void release();
+
+    /** Whether a request has been held (it may have been released since). */
+    bool hasHeld() const;
 
 private:
     bool startOn (int port, const Options& options);

@@ -11,9 +11,12 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <sys/socket.h>
@@ -139,6 +142,45 @@ namespace
     private:
         int listener = -1, port = 0;
         std::vector<int> fillers;
+    };
+
+    /** Releases what a service holds on its own after `ms`, unless it is
+        destroyed first: only a program that waits for the service where it
+        must not ever leaves the release to it. */
+    class ReleaseAtLast
+    {
+    public:
+        ReleaseAtLast (LocalSharingService& service, int ms)
+            : thread ([this, &service, ms]
+              {
+                  std::unique_lock<std::mutex> held (lock);
+                  if (! changed.wait_for (held, std::chrono::milliseconds (ms), [this] { return done; }))
+                  {
+                      released = true;
+                      service.release();
+                  }
+              })
+        {
+        }
+
+        ~ReleaseAtLast()
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                done = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+
+        bool hasReleased() const   { return released.load(); }
+
+    private:
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+        std::atomic<bool> released { false };
+        std::thread thread;
     };
 }
 
@@ -304,6 +346,48 @@ protected:
     {
         ASSERT_TRUE (sharer->share (files));
         ASSERT_TRUE (waitFor ([this] { return ! sharer->isSharing(); }, timeoutMs)) << "the share did not end";
+    }
+
+    /** A second service that answers at once, with a sharer of its own:
+        its share, run beside the one under test, is this run's normal
+        figure, so a busy machine slows both alike. Its time-out is the
+        built-in one, which a service answering at once never meets. */
+    struct NormalShare
+    {
+        NormalShare()
+        {
+            settings.setValue ("PresetSharingAddress", service.getAddress());
+        }
+
+        LocalSharingService service;
+        juce::PropertySet settings;
+        PresetSharer sharer { &settings };
+    };
+
+    struct Times { double underTest = 0.0, normal = 0.0; };
+
+    /** Starts the share under test and the normal one at one moment and waits
+        until both have ended: how long each took, in ms. */
+    Times shareBesideNormal (const juce::Array<juce::File>& files, NormalShare& normal,
+                             const juce::Array<juce::File>& normalFiles, int timeoutMs = 20000)
+    {
+        EXPECT_TRUE (normal.service.isRunning()) << "the second local sharing service did not start";
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (sharer->share (files));
+        EXPECT_TRUE (normal.sharer.share (normalFiles));
+
+        Times times;
+        const bool ended = waitFor ([&]
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes() - started;
+            if (times.underTest == 0.0 && ! sharer->isSharing())
+                times.underTest = now;
+            if (times.normal == 0.0 && ! normal.sharer.isSharing())
+                times.normal = now;
+            return times.underTest > 0.0 && times.normal > 0.0;
+        }, timeoutMs);
+        EXPECT_TRUE (ended) << "the shares did not end";
+        return times;
     }
 
     juce::MemoryBlock download (const juce::String& link) const
@@ -507,48 +591,41 @@ TEST_F (SharingPresets, WhatIsNotAPresetFileIsReportedNotUploadedAndNeverHangsTh
 
 TEST_F (SharingPresets, TheWindowStaysResponsiveWhileTheServiceTakesItsTime)
 {
-    struct Case { const char* what; int uploadDelayMs, downloadDelayMs; const char* statusWhileSlow; };
+    struct Case { const char* what; bool holdsUploads, holdsDownloads; const char* statusWhileHeld; };
     const Case cases[] = {
-        { "a slow upload",         1500, 0,    "Sharing preset 1 of 1" },
-        { "a slow check of links", 0,    1500, "Checking link 1 of 1" },
+        { "a slow upload",         true,  false, "Sharing preset 1 of 1" },
+        { "a slow check of links", false, true,  "Checking link 1 of 1" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         LocalSharingService::Options options;
-        options.delayMs = c.uploadDelayMs;
-        options.downloadDelayMs = c.downloadDelayMs;
-        startService (options);
+        options.holdsUploads = c.holdsUploads;
+        options.holdsDownloads = c.holdsDownloads;
+        startService (options, 60);
         const auto mailsBefore = mails.links.size();
         const auto preset = makePreset ("Slow Pad.syx", 1);
 
-        // A share() or a turn of the loop that waited for the service would
-        // take its 1,500 ms; a busy machine alone gives some hundreds.
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+        // The service answers when the message loop, still turning while the
+        // service holds the request, lets it. A share() or a turn of the loop
+        // that waited for the answer would leave that to the watchdog, half a
+        // minute on (within the time-out), however busy the machine.
+        const ReleaseAtLast watchdog (*service, 30000);
+
         ASSERT_TRUE (sharer->share ({ preset }));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 750.0) << "share() waited for the upload";
+        EXPECT_FALSE (watchdog.hasReleased()) << "share() waited for the upload";
 
         EXPECT_TRUE (sharer->isVisible());
         EXPECT_EQ (sharer->getStatusText(), "Sharing preset 1 of 1");
         EXPECT_FALSE (sharer->share ({ preset })) << "a second share started while one was running";
 
-        // The message loop keeps turning: the longest pause between two of its
-        // turns stays short while the service takes its time.
-        double longestPause = 0.0, last = juce::Time::getMillisecondCounterHiRes();
-        juce::StringArray statuses;
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            longestPause = juce::jmax (longestPause, now - last);
-            last = now;
-            statuses.addIfNotAlreadyThere (sharer->getStatusText());
-            return ! sharer->isSharing();
-        }, 15000));
+        EXPECT_TRUE (waitFor ([&] { return service->hasHeld() && sharer->getStatusText() == c.statusWhileHeld; }, 40000))
+            << "the status while the service held the request: \"" << sharer->getStatusText() << "\"";
+        EXPECT_FALSE (watchdog.hasReleased()) << "the message loop waited for the service";
+        service->release();
 
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 1400.0);
-        EXPECT_LT (longestPause, 750.0) << "the message loop waited for the service";
-        EXPECT_TRUE (statuses.contains (c.statusWhileSlow)) << statuses.joinIntoString (", ");
+        ASSERT_TRUE (waitFor ([&] { return ! sharer->isSharing(); }, 15000));
         EXPECT_EQ (mails.links.size(), mailsBefore + 1);
         EXPECT_TRUE (alerts.getAlerts().empty());
     }
@@ -557,15 +634,21 @@ TEST_F (SharingPresets, TheWindowStaysResponsiveWhileTheServiceTakesItsTime)
 TEST_F (SharingPresets, ALinkThatGivesNoAnswerInTimeFailsTheShareAndTheRestAreNotChecked)
 {
     LocalSharingService::Options options;
-    options.downloadDelayMs = 4000;
+    options.downloadDelayMs = 8000;
     startService (options, 1);
+    NormalShare normal;
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    shareAndWait ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) });
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3500.0) << "the check of a link outlived the time-out";
+    // Both upload two presets; then this one waits out the time-out (1 s)
+    // where the normal one checks its two links. A check that waited for the
+    // service's answer would take 8 s.
+    const auto times = shareBesideNormal ({ makePreset ("Bass.syx", 1), makePreset ("Pad.syx", 2) },
+                                          normal, { makePreset ("Quick Bass.syx", 3), makePreset ("Quick Pad.syx", 4) });
+    EXPECT_LT (times.underTest - times.normal, 3000.0)
+        << "the check of a link outlived the time-out: " << times.underTest << " ms, the normal share " << times.normal << " ms";
 
     EXPECT_EQ (service->getStoredNames().size(), 2);
-    EXPECT_TRUE (mails.links.empty());
+    ASSERT_EQ (mails.links.size(), 1u) << "a mail from the share whose link gave no answer";
+    EXPECT_TRUE (mails.links[0].getParameterValues()[1].contains ("Quick_Bass")) << "the normal share's mail";
     ASSERT_EQ (alerts.getAlerts().size(), 1u);
     const auto message = alerts.getAlerts()[0].message;
     EXPECT_TRUE (message.endsWith ("\nBass: its link could not be checked: the service did not answer within 1 second"
@@ -577,16 +660,18 @@ TEST_F (SharingPresets, AServiceSlowerThanTheTimeOutIsAFailureAtTheTimeOut)
 {
     // The network layer rounds its own limits to whole seconds and counts
     // them from other moments; the watch must end the upload at the time-out
-    // itself, neither much earlier nor as late as twice it.
+    // itself, neither much earlier nor as late as twice it. How late a busy
+    // machine makes it is measured beside: a normal share of one preset.
     startService ({ 8000, {} }, 2);
+    NormalShare normal;
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    shareAndWait ({ makePreset ("Patient Lead.syx", 1) });
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    const auto times = shareBesideNormal ({ makePreset ("Patient Lead.syx", 1) }, normal, { makePreset ("Quick Lead.syx", 2) });
 
-    EXPECT_GE (elapsed, 1900.0) << "given up before the time-out";
-    EXPECT_LT (elapsed, 3000.0) << "the time-out did not apply";
-    EXPECT_TRUE (mails.links.empty());
+    EXPECT_GE (times.underTest, 1900.0) << "given up before the time-out";
+    EXPECT_LT (times.underTest - times.normal, 3000.0)
+        << "the time-out did not apply: " << times.underTest << " ms, the normal share " << times.normal << " ms";
+    ASSERT_EQ (mails.links.size(), 1u) << "a mail from the share that timed out";
+    EXPECT_TRUE (mails.links[0].getParameterValues()[1].contains ("Quick_Lead")) << "the normal share's mail";
     ASSERT_EQ (alerts.getAlerts().size(), 1u);
     const auto message = alerts.getAlerts()[0].message;
     EXPECT_TRUE (message.startsWith (failureStart)) << message;

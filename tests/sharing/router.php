@@ -15,11 +15,19 @@ if (str_starts_with($_SERVER['REQUEST_URI'], '/moved/')) {
 if ((getenv('SHARING_MODE') ?: '') !== 'endless') {
     // SHARING_DOWNLOAD_DELAY_MS: wait this long before serving a stored file
     // (logged as "held GET <path>" when the wait begins).
+    // SHARING_HOLD_DOWNLOADS=1: the same line, then serve it only once the
+    // file SHARING_RELEASE_FILE exists (at most a minute).
     $delay = intval(getenv('SHARING_DOWNLOAD_DELAY_MS') ?: '0');
-    if ($delay > 0 && $_SERVER['REQUEST_METHOD'] === 'GET') {
+    $hold = (getenv('SHARING_HOLD_DOWNLOADS') ?: '') === '1';
+    if (($delay > 0 || $hold) && $_SERVER['REQUEST_METHOD'] === 'GET') {
         file_put_contents($_SERVER['DOCUMENT_ROOT'] . '/Sorvanta/upload/uploads.log',
                           'held GET ' . $_SERVER['REQUEST_URI'] . "\n", FILE_APPEND | LOCK_EX);
         usleep($delay * 1000);
+        $release = getenv('SHARING_RELEASE_FILE') ?: '';
+        for ($waited = 0; $hold && $waited < 60000 && !file_exists($release); $waited += 10) {
+            usleep(10000);
+            clearstatcache();
+        }
     }
     return false;
 }

@@ -5,6 +5,8 @@
 //
 // Modes, from the environment of the server:
 //   SHARING_DELAY_MS   wait this long before answering
+//   SHARING_HOLD_UPLOADS  "1": log "held <name>", then answer only once the
+//                      file SHARING_RELEASE_FILE exists (at most a minute)
 //   SHARING_FAIL       comma-separated texts: an upload whose name contains
 //                      one of them is answered with an error page (500)
 //   SHARING_MODE       "storesNothing": answers 200 as if stored, stores nothing
@@ -66,6 +68,15 @@ if ($forget) {
 $delay = intval(getenv('SHARING_DELAY_MS') ?: '0');
 if ($delay > 0) {
     usleep($delay * 1000);
+}
+
+if ((getenv('SHARING_HOLD_UPLOADS') ?: '') === '1') {
+    logLine('held ' . $name);
+    $release = getenv('SHARING_RELEASE_FILE') ?: '';
+    for ($waited = 0; $waited < 60000 && !file_exists($release); $waited += 10) {
+        usleep(10000);
+        clearstatcache();
+    }
 }
 
 $failing = array_filter(explode(',', getenv('SHARING_FAIL') ?: ''));
