@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 #include <sys/file.h>
@@ -566,6 +567,51 @@ TEST (HardwareBankSlots, AMarksFileWithoutItsOwnersPermissionIsReadAndLeftReadab
     }
 }
 
+TEST (HardwareBankSlots, EveryEditHasStoredItsMarksWhenItsFirstSlotFileChanges)
+{
+    // Whatever stops an edit after its first change of a slot file (a crash,
+    // a kill) leaves that change marked: the edit is held there and the
+    // marks file looked at.
+    LibraryTempFolder library;
+    writePreset (library / "a.syx", "Lib A");
+    writePreset (library / "b.syx", "Lib B");
+
+    struct Case { const char* what; int firstChanged; std::function<void (HardwareBankSlots&)> edit; std::vector<int> rows; };
+    const Case cases[] = {
+        { "a rename",                   2, [] (HardwareBankSlots& s) { EXPECT_TRUE (s.renameSlot (2, "Renamed").wasOk()); },   { 2 } },
+        { "a swap",                     4, [] (HardwareBankSlots& s) { EXPECT_FALSE (s.swapSlots ({ 3 }, 4).anyFailed()); },   { 3, 4 } },
+        { "a swap by two writes",       4, [] (HardwareBankSlots& s)
+          {
+              const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+              EXPECT_FALSE (s.swapSlots ({ 3 }, 4).anyFailed());
+          },                                                                                                                     { 3, 4 } },
+        { "a swap onto a missing slot", 9, [] (HardwareBankSlots& s) { EXPECT_FALSE (s.swapSlots ({ 3 }, 9).anyFailed()); },   { 3, 9 } },
+        { "two presets dropped",        5, [&] (HardwareBankSlots& s)
+          {
+              EXPECT_FALSE (s.dropPresetFiles ({ library / "a.syx", library / "b.syx" }, 5).anyFailed());
+          },                                                                                                                     { 5, 6 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankFolder bank ({ 0, 1, 2, 3, 4, 5, 6, 7, 8 });
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        std::optional<std::vector<int>> storedThen;
+        {
+            ScopedFailingRename firstChange (bank.slotFile (c.firstChanged), ScopedFailingRename::Calls::all, 0);
+            firstChange.beforeEachFailure ([&] { if (! storedThen) storedThen = marksStoredIn (bank.t.folder); });
+            c.edit (slots);
+        }
+
+        ASSERT_TRUE (storedThen.has_value()) << "the edit never changed slot " << c.firstChanged;
+        EXPECT_EQ (*storedThen, c.rows) << "the marks stored when the first slot file changed";
+        EXPECT_EQ (slots.getModifiedSlots(), c.rows);
+    }
+}
+
 TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
 {
     BankFolder bank ({ 3, 4 });
@@ -584,7 +630,7 @@ TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
         EXPECT_EQ (after.getWord (w), before.getWord (w)) << "word " << w;
     EXPECT_EQ (bank.slotFile (3).getSize(), 381);
     EXPECT_EQ (slots.getRow (3).name, "Renamed Brass 12") << "the rows are read again";
-    EXPECT_EQ (contentOf (bank.slotFile (4)), neighbour);
+    EXPECT_TRUE (holds (bank.slotFile (4), neighbour));
     EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 3 }));
     EXPECT_FALSE (slots.isInSync());
 
@@ -649,7 +695,7 @@ TEST (HardwareBankSlots, DroppedPresetsFillRowsFromTheDropRowToTheLast)
             const auto i = s - c.row;
             const bool changed = std::find (c.changed.begin(), c.changed.end(), s) != c.changed.end();
             if (changed)
-                EXPECT_EQ (contentOf (bank.slotFile (s)), contentOf (files[i])) << c.what << " slot " << s;
+                EXPECT_TRUE (holds (bank.slotFile (s), contentOf (files[i]))) << c.what << " slot " << s;
             else
                 EXPECT_EQ (presetNameIn (bank.slotFile (s)), slotName (s)) << c.what << " slot " << s;
         }
@@ -696,7 +742,7 @@ TEST (HardwareBankSlots, SwapsExchangeSlotsAndSeveralDraggedSlotsRotate)
 
             for (const auto& [slot, from] : c.holds)
             {
-                EXPECT_EQ (contentOf (bank.slotFile (slot)), presetBytes (slotName (from), from % 32, from))
+                EXPECT_TRUE (holds (bank.slotFile (slot), presetBytes (slotName (from), from % 32, from)))
                     << what << ": slot " << slot << " should hold slot " << from << "'s preset";
                 EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << what;
             }
@@ -789,8 +835,8 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
 
         HardwareBankSlots slots (bank.t.folder, bank.scanner);
 
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3After) << c.what;
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7After) << c.what;
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3After)) << c.what;
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7After)) << c.what;
         EXPECT_EQ (journalFile.existsAsFile(), c.journalStays) << c.what;
         EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
     }
@@ -890,8 +936,8 @@ TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartT
                 EXPECT_TRUE (report.problems[0].contains ("next start")) << report.problems[0];
         }
 
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3));
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7));
         EXPECT_EQ (journals (bank.t.folder), c.journalLeft ? 1 : 0);
 
         // The first start after it, on a disk that may still fail where it
@@ -905,15 +951,15 @@ TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartT
             EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "at the first start";
             if (! c.failingAtStart.empty())
             {
-                EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
-                EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+                EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3));
+                EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7));
                 EXPECT_EQ (journals (bank.t.folder), 1) << "a journal that could not be finished was removed";
             }
         }
 
         HardwareBankSlots restarted (bank.t.folder, bank.scanner);
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3Finally) << "after a start on a sound disk";
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7Finally) << "after a start on a sound disk";
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3Finally)) << "after a start on a sound disk";
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7Finally)) << "after a start on a sound disk";
         EXPECT_EQ (journals (bank.t.folder), 0);
         EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "after a start on a sound disk";
     }
