@@ -1402,10 +1402,16 @@ TEST (HardwareBankSlotsTwoPrograms, MarksSetAtOnceByTwoLibrariansOfOneFolderAreA
     // Two hosts with a plug-in each, a standalone beside a plug-in, or two
     // tables in one program: each marks 64 slots while the other marks the
     // other 64, and every mark is in the file when both are done.
-    struct Case { const char* what; bool inProcessesOfTheirOwn; };
+    // Where the lock file's name is taken by something else, both lock the
+    // folder instead.
+    using Make = std::function<void (const juce::File&)>;
+    const Make nothing = [] (const juce::File&) {};
+    struct Case { const char* what; bool inProcessesOfTheirOwn; Make lockFileMade; };
     const Case cases[] = {
-        { "two programs",                 true },
-        { "two tables of one program",    false },
+        { "two programs",                                    true,  nothing },
+        { "two tables of one program",                       false, nothing },
+        { "two programs, a folder at the lock file's name",  true,  [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory().wasOk()); } },
+        { "two programs, a pipe at the lock file's name",    true,  [] (const juce::File& f) { HostileFiles::makePipe (f); } },
     };
     constexpr int rounds = 6;
 
@@ -1416,6 +1422,7 @@ TEST (HardwareBankSlotsTwoPrograms, MarksSetAtOnceByTwoLibrariansOfOneFolderAreA
         const auto folder = KillHarness::folderInMemory().getNonexistentChildFile ("sorvanta-marks-two", {}, false);
         struct Remove { juce::File f; ~Remove() { removeEverything (f); } } remove { folder };
         ASSERT_TRUE (folder.createDirectory().wasOk());
+        c.lockFileMade (folder.getChildFile (BankFolderLock::lockFileName));
         const auto gate = scratch / "gate";
         ASSERT_TRUE (gate.create().wasOk());
 
