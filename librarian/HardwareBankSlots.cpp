@@ -97,11 +97,10 @@ namespace
             numbers.add (juce::String (slot).paddedLeft ('0', 3));
         const auto text = marksHeader + juce::String ("\n") + numbers.joinIntoString (" ") + "\n";
 
-        letOwnerReadAndWrite (file);
+        // The replacement keeps the permissions of the file it replaces, which
+        // reading gave back to their owner where it could; the file replaced
+        // may have been another user's, which it could not: the new one is ours.
         const auto written = AtomicFileWriter::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-        // The file replaced may have been another user's, whose permissions
-        // could not be changed: the new one is ours.
         if (written.wasOk())
             letOwnerReadAndWrite (file);
         return written;

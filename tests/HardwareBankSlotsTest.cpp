@@ -530,8 +530,8 @@ TEST (HardwareBankSlots, AMarksFileWithoutItsOwnersPermissionIsReadAndLeftReadab
     constexpr uid_t nobody = 65534;
     struct Case { const char* what; bool anotherUsers; std::vector<int> marked; };
     const Case cases[] = {
-        { "the owner's own file",   false, { 3, 4, 5 } },
-        { "another user's file",    true,  { 4, 5 } },
+        { "the owner's own file",   false, { 3, 4, 5, 6 } },
+        { "another user's file",    true,  { 4, 5, 6 } },
     };
 
     for (const auto& c : cases)
@@ -559,10 +559,20 @@ TEST (HardwareBankSlots, AMarksFileWithoutItsOwnersPermissionIsReadAndLeftReadab
         slots.reload();
         EXPECT_EQ (slots.getModifiedSlots(), c.anotherUsers ? std::vector<int>() : std::vector<int> { 3 });
 
+        // A mark (which reads nothing after it), then an edit.
+        const auto ownerMayReadAndWrite = [&]() -> ::testing::AssertionResult
+        {
+            struct stat info {};
+            if (::stat (marksFile.getFullPathName().toRawUTF8(), &info) != 0)
+                return ::testing::AssertionFailure() << "no marks file";
+            if ((info.st_mode & 0600) != 0600)
+                return ::testing::AssertionFailure() << "mode " << std::oct << (info.st_mode & 0777);
+            return ::testing::AssertionSuccess();
+        };
+        EXPECT_TRUE (slots.setModified (6).wasOk());
+        EXPECT_TRUE (ownerMayReadAndWrite()) << "after a mark";
         EXPECT_FALSE (slots.swapSlots ({ 4 }, 5).anyFailed());
-        struct stat info {};
-        ASSERT_EQ (::stat (marksFile.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0600, 0600u) << "mode " << std::oct << (info.st_mode & 0777);
+        EXPECT_TRUE (ownerMayReadAndWrite()) << "after a swap";
         EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), c.marked) << "the next start";
     }
 }
@@ -1581,8 +1591,9 @@ TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
         EXPECT_TRUE (holds (dragged)) << "round " << round;
         EXPECT_TRUE (holds (target)) << "round " << round;
 
-        EXPECT_TRUE (slots.setModified (round % 128).wasOk());
-        edited.insert ({ renamed, dragged, target, round % 128 });
+        const int marked = (round * 7 + 3) % 128;
+        EXPECT_TRUE (slots.setModified (marked).wasOk());
+        edited.insert ({ renamed, dragged, target, marked });
         EXPECT_TRUE (oddEditsAreMarked()) << "round " << round;
     }
 
