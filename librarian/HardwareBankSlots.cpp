@@ -374,7 +374,7 @@ HardwareBankSlots::MarksChange HardwareBankSlots::markBeforeChanging (const std:
 
     auto change = changeMarks (rowsToChange, {}, false);
     if (change.result.failed())
-        change.result = juce::Result::fail (change.result.getErrorMessage() + " Nothing was changed.");
+        change.result = juce::Result::fail (change.result.getErrorMessage() + " The change was not made.");
     return change;
 }
 
