@@ -77,6 +77,7 @@ add_library(SorvantaCore STATIC
 # The librarian's data layer: folders of presets, names, bank slots and dumps.
 target_sources(SorvantaCore PRIVATE
     librarian/BankDump.cpp
+    librarian/BankFolderLock.cpp
     librarian/DragDescription.cpp
     librarian/FolderChangeWatch.cpp
     librarian/FolderIdentity.cpp

@@ -254,12 +254,18 @@ void PluginAudioProcessorEditor::savePreset()
     // be another slot (a category pick or a library preset loaded since), so
     // a slot is stored only when the loaded file is that slot's file. It is
     // marked before its file changes, so a crash in between cannot leave the
-    // change unmarked.
+    // change unmarked; a slot whose mark cannot be stored is not saved.
     auto* bank = page.hardwareBank.get();
     const int slot = bank != nullptr ? bank->slots.slotOfFile (loaded) : -1;
     const bool wasMarked = slot >= 0 && bank->slots.isModified (slot);
     if (slot >= 0)
-        bank->slots.setModified (slot);
+    {
+        if (const auto marked = bank->slots.setModified (slot); marked.failed())
+        {
+            Alerts::show ("Couldn't save the preset", marked.getErrorMessage() + " The slot file keeps the preset it held.");
+            return;
+        }
+    }
 
     if (loaded != juce::File() && ! toWrite.writePresetToFile (loaded))
     {

@@ -1,4 +1,5 @@
 #include "librarian/HardwareBankSlots.h"
+#include "librarian/BankFolderLock.h"
 #include "librarian/DragDescription.h"
 #include "librarian/SlotSwapJournal.h"
 #include "model/AtomicRename.h"
@@ -7,21 +8,45 @@
 #include "model/RegularFileReader.h"
 #include "model/SysexReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <set>
 #include <unordered_map>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
     const char* const marksHeader = "sorvanta modified slots 1";
     constexpr size_t largestMarksFile = 4096;   // 128 numbers of three digits, with room to spare
 
+    /** Gives a marks file back its owner's read and write permission where
+        it lacks them (mode 000, or so left by an older writer): the next
+        start could not read it, and a replacement keeps the permissions of
+        the file it replaces. Only the owner can; for anyone else it stays. */
+    void letOwnerReadAndWrite (const juce::File& file)
+    {
+       #if ! JUCE_WINDOWS
+        const auto path = file.getFullPathName();
+        struct stat info {};
+        if (::lstat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+             && (info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::chmod (path.toRawUTF8(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
+       #else
+        juce::ignoreUnused (file);
+       #endif
+    }
+
     /** The slots a marks file names; none when there is no file; nothing
         when it cannot be read or is not a marks file (such a file is
         replaced by the next change of the marks). */
     std::optional<std::set<int>> readMarks (const juce::File& file)
     {
+        letOwnerReadAndWrite (file);
+
         const auto read = RegularFileReader::read (file, largestMarksFile);
         if (read.problem == RegularFileReader::Problem::missing)
             return std::set<int> {};
@@ -65,12 +90,27 @@ namespace
         return slots;
     }
 
-    bool writeMarks (const juce::File& file, const std::set<int>& slots)
+    juce::Result writeMarks (const juce::File& file, const std::set<int>& slots)
     {
         juce::StringArray numbers;
         for (const auto slot : slots)
             numbers.add (juce::String (slot).paddedLeft ('0', 3));
-        return AtomicFileWriter::replaceWithText (file, marksHeader + juce::String ("\n") + numbers.joinIntoString (" ") + "\n");
+        const auto text = marksHeader + juce::String ("\n") + numbers.joinIntoString (" ") + "\n";
+
+        // The replacement keeps the permissions of the file it replaces, which
+        // reading gave back to their owner where it could; the file replaced
+        // may have been another user's, which it could not: the new one is ours.
+        const auto written = AtomicFileWriter::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (written.wasOk())
+            letOwnerReadAndWrite (file);
+        return written;
+    }
+
+    /** A message as a sentence, so that another can follow it. */
+    juce::String asSentence (const juce::String& text)
+    {
+        const auto trimmed = text.trimEnd();
+        return trimmed.endsWithChar ('.') || trimmed.endsWithChar ('?') || trimmed.endsWithChar ('!') ? trimmed : trimmed + ".";
     }
 
     void noteChanged (HardwareBankSlots::EditReport& report, int row)
@@ -226,56 +266,88 @@ bool HardwareBankSlots::isModified (int row) const noexcept
     return juce::isPositiveAndBelow (row, numSlots) && modified[(size_t) row].load();
 }
 
-void HardwareBankSlots::setModified (int row)
+juce::Result HardwareBankSlots::setModified (int row)
 {
-    changeMarks ({ row }, {}, false);
+    return changeMarks ({ row }, {}, false).result;
 }
 
-void HardwareBankSlots::clearModified (int row)
+juce::Result HardwareBankSlots::clearModified (int row)
 {
-    changeMarks ({}, { row }, false);
+    return changeMarks ({}, { row }, false).result;
 }
 
-void HardwareBankSlots::clearModified (const std::vector<int>& rowsToClear)
+juce::Result HardwareBankSlots::clearModified (const std::vector<int>& rowsToClear)
 {
-    changeMarks ({}, rowsToClear, false);
+    return changeMarks ({}, rowsToClear, false).result;
 }
 
-void HardwareBankSlots::clearAllModified()
+juce::Result HardwareBankSlots::clearAllModified()
 {
-    changeMarks ({}, {}, true);
+    return changeMarks ({}, {}, true).result;
 }
 
-void HardwareBankSlots::changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery)
+void HardwareBankSlots::showMarks (const std::set<int>& marks)
+{
+    for (int i = 0; i < numSlots; ++i)
+        modified[(size_t) i] = marks.count (i) > 0;
+}
+
+std::set<int> HardwareBankSlots::marksShown() const
+{
+    std::set<int> marks;
+    for (int i = 0; i < numSlots; ++i)
+        if (modified[(size_t) i].load())
+            marks.insert (i);
+    return marks;
+}
+
+HardwareBankSlots::MarksChange HardwareBankSlots::changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery)
 {
     const std::lock_guard<std::mutex> guard (marksLock);
 
-    // The marks as the file holds them now (another librarian of this folder
-    // may have changed them), and this object's own where the file lags
-    // behind them or cannot be read.
-    const auto inFile = marksFile != juce::File() ? readMarks (marksFile) : std::nullopt;
-    std::set<int> marks;
-    if (! clearEvery)
+    const auto notStored = [this] (const juce::Result& why)
     {
-        if (inFile)
-            marks = *inFile;
-        if (! inFile || marksFileBehind)
-            for (int i = 0; i < numSlots; ++i)
-                if (modified[(size_t) i].load())
-                    marks.insert (i);
+        return juce::Result::fail (asSentence ("Could not store the marks of changed slots in " + marksFile.getFullPathName().quoted()
+                                               + ": " + why.getErrorMessage()));
+    };
+
+    // Read, merged and written while no other librarian of this folder (in
+    // this process or another) does the same, so neither loses the other's.
+    std::optional<BankFolderLock> folderLock;
+    std::optional<std::set<int>> inFile;
+    if (marksFile != juce::File())
+    {
+        folderLock.emplace (folder);
+        if (const auto& locked = folderLock->getResult(); locked.failed())
+            return { notStored (locked), {} };
+        inFile = readMarks (marksFile);
     }
 
+    // The marks as the file holds them now (another librarian may have
+    // changed them), or this object's own where it cannot be read.
+    const auto before = inFile ? *inFile : marksShown();
+    auto marks = clearEvery ? std::set<int>() : before;
+
+    std::vector<int> newlyMarked;
     for (const auto row : toSet)
-        if (juce::isPositiveAndBelow (row, numSlots))
-            marks.insert (row);
+        if (juce::isPositiveAndBelow (row, numSlots) && marks.insert (row).second && before.count (row) == 0)
+            newlyMarked.push_back (row);
     for (const auto row : toClear)
         marks.erase (row);
 
-    for (int i = 0; i < numSlots; ++i)
-        modified[(size_t) i] = marks.count (i) > 0;
+    if (marksFile != juce::File() && (! inFile || *inFile != marks))
+    {
+        if (const auto written = writeMarks (marksFile, marks); written.failed())
+        {
+            // Nothing changes: the marks shown stay those stored.
+            if (inFile)
+                showMarks (*inFile);
+            return { notStored (written), {} };
+        }
+    }
 
-    if (marksFile != juce::File() && (! inFile || *inFile != marks || marksFileBehind))
-        marksFileBehind = ! writeMarks (marksFile, marks);
+    showMarks (marks);
+    return { juce::Result::ok(), newlyMarked };
 }
 
 void HardwareBankSlots::takeMarksFromFile()
@@ -283,30 +355,27 @@ void HardwareBankSlots::takeMarksFromFile()
     if (marksFile == juce::File())
         return;
 
+    // A replacement is atomic: reading needs no lock between processes.
     const std::lock_guard<std::mutex> guard (marksLock);
-    if (marksFileBehind)
-        return;   // the file does not hold what this object knows
-
     if (const auto inFile = readMarks (marksFile))
-        for (int i = 0; i < numSlots; ++i)
-            modified[(size_t) i] = inFile->count (i) > 0;
+        showMarks (*inFile);
 }
 
-std::vector<int> HardwareBankSlots::markBeforeChanging (std::vector<int> rowsToChange)
+HardwareBankSlots::MarksChange HardwareBankSlots::markBeforeChanging (const std::vector<int>& rowsToChange)
 {
     // Before the first file changes: a crash in between leaves a slot marked
-    // that may not have changed, never a changed slot without its mark.
-    std::vector<int> newlyMarked;
-    for (const auto row : rowsToChange)
-        if (juce::isPositiveAndBelow (row, numSlots) && ! isModified (row)
-             && std::find (newlyMarked.begin(), newlyMarked.end(), row) == newlyMarked.end())
-            newlyMarked.push_back (row);
+    // that may not have changed, never a changed slot without its mark. A
+    // stray file past the slots has no mark to store.
+    if (std::none_of (rowsToChange.begin(), rowsToChange.end(), [] (int row) { return juce::isPositiveAndBelow (row, numSlots); }))
+        return { juce::Result::ok(), {} };
 
     if (folder != juce::File() && ! folder.isDirectory())
         folder.createDirectory();   // the slot files are about to be written there
 
-    changeMarks (rowsToChange, {}, false);
-    return newlyMarked;
+    auto change = changeMarks (rowsToChange, {}, false);
+    if (change.result.failed())
+        change.result = juce::Result::fail (change.result.getErrorMessage() + " The change was not made.");
+    return change;
 }
 
 void HardwareBankSlots::unmarkUnchanged (const std::vector<int>& newlyMarked, const std::vector<int>& unchangedRows)
@@ -316,6 +385,7 @@ void HardwareBankSlots::unmarkUnchanged (const std::vector<int>& newlyMarked, co
         if (std::find (newlyMarked.begin(), newlyMarked.end(), row) != newlyMarked.end())
             toClear.push_back (row);
 
+    // Should this fail too, the rows stay marked: sent again, never lost.
     if (! toClear.empty())
         changeMarks ({}, toClear, false);
 }
@@ -362,11 +432,14 @@ juce::Result HardwareBankSlots::renameSlot (int row, const juce::String& name)
     record.setPresetName (name);
     record.fillMemoryFromPreset();
 
-    const auto newlyMarked = markBeforeChanging ({ row });
+    const auto marked = markBeforeChanging ({ row });
+    if (marked.result.failed())
+        return marked.result;
+
     juce::String problem;
     if (! writeSlot (target, record.getSysexBlock(), problem))
     {
-        unmarkUnchanged (newlyMarked, { row });
+        unmarkUnchanged (marked.newlyMarked, { row });
         return juce::Result::fail (problem);
     }
 
@@ -395,7 +468,13 @@ HardwareBankSlots::EditReport HardwareBankSlots::dropPresetFiles (const juce::Ar
     std::vector<int> targets, notWritten;
     for (const auto& p : placed)
         targets.push_back (p.first);
-    const auto newlyMarked = placed.empty() ? std::vector<int>() : markBeforeChanging (targets);
+    const auto marked = markBeforeChanging (targets);
+    if (marked.result.failed())
+    {
+        report.problems.add (marked.result.getErrorMessage());
+        reload();
+        return report;
+    }
 
     for (const auto& [target, bytes] : placed)
     {
@@ -410,7 +489,7 @@ HardwareBankSlots::EditReport HardwareBankSlots::dropPresetFiles (const juce::Ar
             notWritten.push_back (target);
         }
     }
-    unmarkUnchanged (newlyMarked, notWritten);
+    unmarkUnchanged (marked.newlyMarked, notWritten);
 
     if (! report.changedRows.empty())
         setInSync (false);
@@ -435,7 +514,11 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
 
             if (slot == targetRow)
             {
-                markBeforeChanging ({ slot });
+                if (const auto marked = markBeforeChanging ({ slot }); marked.result.failed())
+                {
+                    report.problems.add (marked.result.getErrorMessage());
+                    break;
+                }
                 noteChanged (report, slot);
                 continue;
             }
@@ -458,7 +541,13 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
                     continue;
                 }
 
-                const auto newlyMarked = markBeforeChanging ({ slot, targetRow });
+                const auto marked = markBeforeChanging ({ slot, targetRow });
+                if (marked.result.failed())
+                {
+                    report.problems.add (marked.result.getErrorMessage());
+                    break;
+                }
+
                 juce::String problem;
                 if (writeSlot (target, read.bytes, problem))
                 {
@@ -468,12 +557,19 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
                 else
                 {
                     report.problems.add (problem);
-                    unmarkUnchanged (newlyMarked, { slot, targetRow });
+                    unmarkUnchanged (marked.newlyMarked, { slot, targetRow });
                 }
                 continue;
             }
 
-            const auto newlyMarked = markBeforeChanging ({ slot, targetRow });
+            const auto marked = markBeforeChanging ({ slot, targetRow });
+            if (marked.result.failed())
+            {
+                // The swaps before it stand, marked; this one and the rest are not made.
+                report.problems.add (marked.result.getErrorMessage());
+                break;
+            }
+
             juce::String error;
             auto swapped = AtomicRename::exchange (source, target, &error);
             bool leftForTheNextStart = false;
@@ -500,7 +596,7 @@ HardwareBankSlots::EditReport HardwareBankSlots::swapSlots (const std::vector<in
                 }
                 else
                 {
-                    unmarkUnchanged (newlyMarked, { slot, targetRow });
+                    unmarkUnchanged (marked.newlyMarked, { slot, targetRow });
                 }
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <vector>
 
 /** The data behind the hardware bank table: the bank folder's slot files,
@@ -28,12 +29,15 @@
 
     The modified marks are kept beside the slot files (marksFileName, below),
     so changes not yet sent outlive a quit, a host closing the plug-in and a
-    crash, and the next HardwareBankSlots of the folder shows them.
+    crash, and the next HardwareBankSlots of the folder shows them. An edit
+    stores its marks before any slot file changes; one whose marks cannot be
+    stored is refused and changes nothing.
 
     Thread safety: every member may be called from any thread. The rows are
     guarded inside; the modified marks and the in-sync flag are atomics, so
     the MIDI thread can read them while the message thread paints, and their
-    file is changed by one caller at a time. */
+    file is read, merged and written by one caller at a time, in this process
+    and in any other (BankFolderLock). */
 class HardwareBankSlots
 {
 public:
@@ -77,20 +81,27 @@ public:
     /** Modified marks: slot changed locally and not yet sent. Rows of 128 and
         above have none: setting does nothing, reading gives false.
 
-        Every change is written to the marks file of the bank folder, replaced
+        Every change is stored in the marks file of the bank folder, replaced
         atomically (a crash leaves the old marks or the new), and read back at
-        construction and by reload(). The edits below set a slot's mark before
-        its file changes and the sender clears it after the slot went out, so
-        after a crash a slot that differs from the instrument is marked, at
-        worst one that does not is marked too. A change reads the file first
-        and changes only the slots it names: two librarians of one folder (two
-        plug-ins) keep each other's marks. A file that cannot be written
-        leaves the marks in memory, which the file no longer overrules. */
+        construction and by reload(): the marks shown are the file's as last
+        read or written. A change reads the file first and changes only the
+        slots it names, all under the folder's lock between processes, so two
+        librarians of one folder (two plug-ins, a standalone beside a plug-in)
+        keep each other's marks. A change that cannot be stored (a full disk, a
+        folder in the file's place) changes nothing and gives the reason, which
+        names the file; a file that cannot be read as marks is replaced by this
+        object's own. The file is always left readable and writable by its
+        owner: a replacement keeps the permissions of the file it replaces.
+
+        The edits below set a slot's mark before its file changes and the
+        sender clears it after the slot went out, so after a crash a slot that
+        differs from the instrument is marked, at worst one that does not is
+        marked too. */
     bool isModified (int row) const noexcept;
-    void setModified (int row);
-    void clearModified (int row);
-    void clearModified (const std::vector<int>& rows);
-    void clearAllModified();
+    juce::Result setModified (int row);
+    juce::Result clearModified (int row);
+    juce::Result clearModified (const std::vector<int>& rows);
+    juce::Result clearAllModified();
     std::vector<int> getModifiedSlots() const;
 
     /** The marks file in the bank folder: hidden, and neither a ".syx" file
@@ -103,10 +114,14 @@ public:
     void setInSync (bool shouldBeInSync) noexcept   { inSync = shouldBeInSync; }
 
     //==============================================================================
+    /** The edits: each marks every row it is about to change first; when the
+        marks cannot be stored, the edit stops there and says why, and the
+        slot files keep what they held. */
+
     /** Renames the preset of a row: the slot file is read afresh, the name
         (at most 16 characters) put in, and the file replaced atomically. A
         missing slot file becomes the empty preset with that name. Marks the
-        row on success and reloads. */
+        row first, and reloads. */
     juce::Result renameSlot (int row, const juce::String& name);
 
     struct EditReport
@@ -137,13 +152,21 @@ private:
     juce::File rowFile (int row) const;
     bool writeSlot (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& problem);
 
+    struct MarksChange
+    {
+        juce::Result result;              // failed: nothing changed, and why
+        std::vector<int> newlyMarked;     // rows the change marked that the file had not
+    };
+
     /** Marks rows before their files change; gives those that were not
         marked, for unmarkUnchanged to clear when the change did not happen. */
-    std::vector<int> markBeforeChanging (std::vector<int> rowsToChange);
+    MarksChange markBeforeChanging (const std::vector<int>& rowsToChange);
     void unmarkUnchanged (const std::vector<int>& newlyMarked, const std::vector<int>& unchangedRows);
 
-    void changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery);
+    MarksChange changeMarks (const std::vector<int>& toSet, const std::vector<int>& toClear, bool clearEvery);
     void takeMarksFromFile();
+    void showMarks (const std::set<int>& marks);
+    std::set<int> marksShown() const;
 
     const juce::File folder, marksFile;
     PresetFolderScanner& scanner;
@@ -154,8 +177,7 @@ private:
     std::array<std::atomic<bool>, (size_t) numSlots> modified {};
     std::atomic<bool> inSync { false };
 
-    std::mutex marksLock;           // one change of the marks and their file at a time
-    bool marksFileBehind = false;   // the last write of the file failed (guarded by marksLock)
+    std::mutex marksLock;   // one change of the marks in this object at a time (BankFolderLock: in the folder)
 
     JUCE_DECLARE_NON_COPYABLE (HardwareBankSlots)
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "librarian/BankFolderLock.h"
 #include "librarian/DragDescription.h"
 #include "librarian/HardwareBankSlots.h"
 #include "model/AtomicFileWriter.h"
@@ -7,12 +8,21 @@
 #include "tests/LibraryTestSupport.h"
 #include "tests/ScopedRefusedRename.h"
 
+#include "tests/HostileFiles.h"
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +55,53 @@ namespace
         std::vector<int> v (128);
         std::iota (v.begin(), v.end(), 0);
         return v;
+    }
+
+    /** What a slot file's bytes are, for a failure message: the preset's name,
+        or what they are instead. */
+    std::string describeContent (const juce::MemoryBlock& bytes)
+    {
+        if (bytes.isEmpty())
+            return "nothing";
+        SysexReader record;
+        record.fillPresetFromMemory (bytes);
+        return "\"" + record.getPresetName().toStdString() + "\" (" + std::to_string (bytes.getSize()) + " bytes)";
+    }
+
+    /** The file holds exactly these bytes; a failure names the preset there. */
+    ::testing::AssertionResult holds (const juce::File& file, const juce::MemoryBlock& expected)
+    {
+        const auto actual = contentOf (file);
+        if (actual == expected)
+            return ::testing::AssertionSuccess();
+        const auto there = describeContent (actual), wanted = describeContent (expected);
+        return ::testing::AssertionFailure() << file.getFileName() << " holds " << there << ", not " << wanted
+                                             << (there == wanted ? " (the same name, other bytes)" : "");
+    }
+
+    /** The slots the marks file of a folder names, read as the file's own
+        text, not through the table. */
+    std::vector<int> marksStoredIn (const juce::File& folder)
+    {
+        juce::StringArray numbers;
+        numbers.addTokens (folder.getChildFile (HardwareBankSlots::marksFileName).loadFileAsString()
+                               .fromFirstOccurrenceOf ("\n", false, false), " \r\n", {});
+        numbers.removeEmptyStrings();
+        std::vector<int> slots;
+        for (const auto& n : numbers)
+            slots.push_back (n.getIntValue());
+        return slots;
+    }
+
+    /** Hidden files an edit left in a folder beyond the marks and their lock:
+        temporaries, journals. */
+    std::string leftoversIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories))
+            if (const auto name = entry.getFile().getFileName(); name != HardwareBankSlots::marksFileName && name != BankFolderLock::lockFileName)
+                names.add (name);
+        return names.joinIntoString ("|").toStdString();
     }
 }
 
@@ -134,7 +191,8 @@ TEST (HardwareBankSlots, RowNIsSlotNWhateverTheFolderHolds)
 
 TEST (HardwareBankSlots, ModifiedMarksExistForTheSlotsOnly)
 {
-    HardwareBankSlots slots (juce::File ("/nonexistent"));
+    LibraryTempFolder folder;
+    HardwareBankSlots slots (folder.folder);
     EXPECT_TRUE (slots.getModifiedSlots().empty());
     EXPECT_FALSE (slots.isInSync());
 
@@ -189,7 +247,22 @@ TEST (HardwareBankSlots, MarksAreKeptBesideTheBankAndTheNextStartShowsThemAsTheE
               const ScopedFailingRename failing (bank.slotFile (60));
               EXPECT_TRUE (s.dropPresetFiles ({ library / "Lib.syx" }, 60).anyFailed());
           },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
-        { "some slots sent",     [] (HardwareBankSlots& s) { s.clearModified (std::vector<int> { 24, 30, 31, 40 }); },  { 23, 26 } },
+        { "a marked slot's rename that cannot be written", [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (23));
+              EXPECT_FALSE (s.renameSlot (23, "Never").wasOk());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
+        { "a marked slot's swap that fails", [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (24), ScopedFailingRename::Calls::exchange);
+              EXPECT_TRUE (s.swapSlots ({ 24 }, 50).anyFailed());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40 } },
+        { "a drop onto marked slots that fails", [&] (HardwareBankSlots& s)
+          {
+              const ScopedFailingRename failing (bank.slotFile (40));
+              EXPECT_TRUE (s.dropPresetFiles ({ library / "Lib.syx", library / "Lib.syx" }, 40).anyFailed());
+          },                                                                                                              { 23, 24, 26, 30, 31, 40, 41 } },
+        { "some slots sent",     [] (HardwareBankSlots& s) { s.clearModified (std::vector<int> { 24, 30, 31, 40, 41 }); },  { 23, 26 } },
         { "one slot sent",       [] (HardwareBankSlots& s) { s.clearModified (23); },                                  { 26 } },
         { "the bank fetched",    [] (HardwareBankSlots& s) { s.clearAllModified(); },                                  {} },
     };
@@ -272,6 +345,283 @@ TEST (HardwareBankSlots, AMarksFileThatIsNoneGivesNoMarksAndTheNextChangeReplace
     }
 }
 
+namespace
+{
+    /** Every kind of slot edit on a bank of slots 0 to 8 (9 missing) whose
+        marks cannot be stored while `spoil` holds: each is refused with a
+        reason that names the marks file and says `reason`, and leaves every
+        slot file and every mark as it was, for this table and for the next
+        start. Once `mend` has run, the same edits go ahead and are marked. */
+    void checkEditsAreRefusedWhileTheirMarksCannotBeStored (const juce::File& folder,
+                                                           const std::function<void()>& spoil,
+                                                           const std::function<void()>& mend,
+                                                           const juce::String& reason)
+    {
+        for (int s = 0; s < 9; ++s)
+            writePreset (HardwareBankSlots::slotFile (folder, s), slotName (s), s % 32, s);
+        LibraryTempFolder library;
+        writePreset (library / "a.syx", "Lib A");
+        writePreset (library / "b.syx", "Lib B");
+
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+        slots.reload();
+        ASSERT_TRUE (slots.setModified (1).wasOk());
+
+        const auto problemsOf = [] (const HardwareBankSlots::EditReport& r)   { return r.problems.joinIntoString ("\n"); };
+        const auto failureOf = [] (const juce::Result& r)                      { return r.getErrorMessage(); };
+
+        struct Edit { const char* what; std::function<juce::String (HardwareBankSlots&)> edit; std::vector<int> rows; };
+        const Edit edits[] = {
+            { "a rename",                  [&] (HardwareBankSlots& s) { return failureOf (s.renameSlot (2, "Renamed")); },       { 2 } },
+            { "a swap",                    [&] (HardwareBankSlots& s) { return problemsOf (s.swapSlots ({ 3 }, 4)); },           { 3, 4 } },
+            { "a swap by two writes",      [&] (HardwareBankSlots& s)
+              {
+                  const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+                  return problemsOf (s.swapSlots ({ 5 }, 6));
+              },                                                                                                                   { 5, 6 } },
+            { "two slots dragged",         [&] (HardwareBankSlots& s) { return problemsOf (s.swapSlots ({ 3, 5 }, 0)); },        { 0, 3, 5 } },
+            { "a slot onto itself",        [&] (HardwareBankSlots& s) { return problemsOf (s.swapSlots ({ 7 }, 7)); },           { 7 } },
+            { "a swap onto a missing slot", [&] (HardwareBankSlots& s) { return problemsOf (s.swapSlots ({ 8 }, 9)); },          { 8, 9 } },
+            { "two presets dropped",       [&] (HardwareBankSlots& s)
+              {
+                  return problemsOf (s.dropPresetFiles ({ library / "a.syx", library / "b.syx" }, 4));
+              },                                                                                                                   { 4, 5 } },
+            { "a slot marked",             [&] (HardwareBankSlots& s) { return failureOf (s.setModified (8)); },                 { 8 } },
+        };
+
+        std::vector<juce::MemoryBlock> before;
+        for (int s = 0; s < 10; ++s)
+            before.push_back (contentOf (HardwareBankSlots::slotFile (folder, s)));
+        const std::vector<int> marked { 1 };
+        const auto marksFile = folder.getChildFile (HardwareBankSlots::marksFileName);
+
+        spoil();
+        for (const auto& e : edits)
+        {
+            SCOPED_TRACE (e.what);
+            const auto told = e.edit (slots);
+            EXPECT_TRUE (told.contains (marksFile.getFullPathName().quoted())) << "refused without naming the marks file: " << told;
+            EXPECT_TRUE (told.contains (reason)) << told;
+            for (int s = 0; s < 10; ++s)
+                EXPECT_TRUE (holds (HardwareBankSlots::slotFile (folder, s), before[(size_t) s])) << "a slot changed unmarked";
+            EXPECT_EQ (slots.getModifiedSlots(), marked);
+            slots.reload();
+            EXPECT_EQ (slots.getModifiedSlots(), marked) << "after a reload";
+            EXPECT_EQ (leftoversIn (folder), "");
+        }
+        mend();
+
+        EXPECT_EQ (HardwareBankSlots (folder, scanner).getModifiedSlots(), marked) << "the next start";
+
+        // The same edits once the marks can be stored: each goes ahead, marked.
+        std::set<int> all (marked.begin(), marked.end());
+        for (const auto& e : edits)
+        {
+            SCOPED_TRACE (juce::String (e.what) + ", the marks stored");
+            EXPECT_EQ (e.edit (slots), "");
+            all.insert (e.rows.begin(), e.rows.end());
+            EXPECT_EQ (HardwareBankSlots (folder, scanner).getModifiedSlots(), std::vector<int> (all.begin(), all.end()));
+        }
+    }
+}
+
+TEST (HardwareBankSlots, AnEditWhoseMarksCannotBeStoredIsRefusedWithTheReasonAndChangesNothing)
+{
+    std::unique_ptr<ScopedFailingRename> failing;
+    struct Case { const char* what; std::function<void (const juce::File&)> spoil, mend; juce::String reason; };
+    const Case cases[] = {
+        { "a folder in the marks file's place",
+          [] (const juce::File& marks)
+          {
+              ASSERT_TRUE (marks.moveFileTo (marks.getSiblingFile ("kept")));
+              ASSERT_TRUE (marks.createDirectory().wasOk());
+              ASSERT_TRUE (marks.getChildFile ("inside").replaceWithText ("x"));
+          },
+          [] (const juce::File& marks)
+          {
+              ASSERT_TRUE (marks.deleteRecursively());
+              ASSERT_TRUE (marks.getSiblingFile ("kept").moveFileTo (marks));
+          },
+          "is a folder" },
+        { "a marks file that cannot be replaced",
+          [&] (const juce::File& marks) { failing = std::make_unique<ScopedFailingRename> (marks, ScopedFailingRename::Calls::all, EIO); },
+          [&] (const juce::File&)       { ASSERT_GT (failing->getFailures(), 0); failing.reset(); },
+          std::strerror (EIO) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder folder;
+        const auto marks = folder / HardwareBankSlots::marksFileName;
+        checkEditsAreRefusedWhileTheirMarksCannotBeStored (folder.folder, [&] { c.spoil (marks); }, [&] { c.mend (marks); }, c.reason);
+    }
+}
+
+namespace
+{
+    constexpr const char* privateMountVariable = "SORVANTA_MOUNT_NAMESPACE_OF_ITS_OWN";
+}
+
+// Run by the test below in a mount namespace of its own: it mounts a small
+// file system there, which nobody else sees and which goes with the process.
+TEST (HardwareBankSlotsOnAFullDisk, DISABLED_InAFileSystemOfItsOwn)
+{
+    if (std::getenv (privateMountVariable) == nullptr)
+        GTEST_SKIP() << "only in a mount namespace of its own";
+
+    LibraryTempFolder mountPoint;
+    if (::mount ("tmpfs", mountPoint.folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "no tmpfs: " << std::strerror (errno);
+    struct Unmount { juce::File at; ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); } } unmount { mountPoint.folder };
+
+    const auto bank = mountPoint / "Hardware bank";
+    const auto filler = mountPoint / "filler";
+    const auto fill = [&]
+    {
+        const int fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE (fd, 0);
+        const std::vector<char> block (4096, 'x');
+        while (::write (fd, block.data(), block.size()) > 0) {}
+        const auto error = errno;
+        ::close (fd);
+        ASSERT_EQ (error, ENOSPC);
+    };
+
+    checkEditsAreRefusedWhileTheirMarksCannotBeStored (bank, fill, [&] { ASSERT_TRUE (filler.deleteFile()); }, std::strerror (ENOSPC));
+}
+
+TEST (HardwareBankSlotsOnAFullDisk, AnEditWhoseMarksCannotBeStoredIsRefusedAndChangesNothing)
+{
+    // A full file system of its own: a tmpfs mounted in a mount namespace of
+    // a child's own (root may make one; anyone else in a user namespace).
+    juce::StringArray command { "unshare", "--mount", "--propagation", "private" };
+    if (::geteuid() != 0)
+        command.insert (1, "--map-root-user");
+    command.addArray ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                        "--gtest_also_run_disabled_tests", "--gtest_filter=HardwareBankSlotsOnAFullDisk.DISABLED_InAFileSystemOfItsOwn" });
+    const auto run = runProgram (command, { { privateMountVariable, juce::String ("1") } }, 120 * 1000);
+
+    if (run.output.contains ("[==========]") && ! run.output.contains ("[  SKIPPED ]"))
+    {
+        EXPECT_EQ (run.exitCode, 0) << run.describe() << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains ("[  PASSED  ] 1 test")) << run.output;
+        std::cout << "[          ] a full tmpfs of 256 KB in a mount namespace of its own\n";
+        return;
+    }
+
+    // No namespace or no tmpfs here (a container without the privilege): a
+    // limit on the size of files stops every write as the full disk would.
+    std::cout << "[          ] no file system of its own here (" << run.output.trim().replace ("\n", " ")
+              << "): a file-size limit stands in for the full disk\n";
+    LibraryTempFolder folder;
+    std::unique_ptr<ScopedFileSizeLimit> limit;
+    checkEditsAreRefusedWhileTheirMarksCannotBeStored (folder.folder, [&] { limit = std::make_unique<ScopedFileSizeLimit> (0); },
+                                                       [&] { limit.reset(); }, std::strerror (EFBIG));
+}
+
+TEST (HardwareBankSlots, AMarksFileWithoutItsOwnersPermissionIsReadAndLeftReadableByItsOwner)
+{
+    // As an ordinary user, in a folder of that user's: root reads whatever
+    // the permissions say. A file of another user can be replaced but not
+    // read, nor its permissions changed.
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
+    struct Case { const char* what; bool anotherUsers; std::vector<int> marked; };
+    const Case cases[] = {
+        { "the owner's own file",   false, { 3, 4, 5, 6 } },
+        { "another user's file",    true,  { 4, 5, 6 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (c.anotherUsers && ! asRoot)
+        {
+            std::cout << "[          ] " << c.what << ": only root can make another user's file\n";
+            continue;
+        }
+
+        BankFolder bank ({ 3, 4, 5 });
+        const auto marksFile = bank.t / HardwareBankSlots::marksFileName;
+        ASSERT_TRUE (marksFile.replaceWithText ("sorvanta modified slots 1\n003\n"));
+        if (asRoot)
+            for (const auto& entry : juce::RangedDirectoryIterator (bank.t.folder, false, "*", juce::File::findFilesAndDirectories))
+                if (entry.getFile() != marksFile || ! c.anotherUsers)
+                    ASSERT_EQ (::chown (entry.getFile().getFullPathName().toRawUTF8(), nobody, nobody), 0);
+        if (asRoot)
+            ASSERT_EQ (::chown (bank.t.folder.getFullPathName().toRawUTF8(), nobody, nobody), 0);
+        ASSERT_EQ (::chmod (marksFile.getFullPathName().toRawUTF8(), 0), 0);
+
+        const HostileFiles::ScopedOrdinaryFileAccess ordinary (true);
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+        EXPECT_EQ (slots.getModifiedSlots(), c.anotherUsers ? std::vector<int>() : std::vector<int> { 3 });
+
+        // A mark (which reads nothing after it), then an edit.
+        const auto ownerMayReadAndWrite = [&]() -> ::testing::AssertionResult
+        {
+            struct stat info {};
+            if (::stat (marksFile.getFullPathName().toRawUTF8(), &info) != 0)
+                return ::testing::AssertionFailure() << "no marks file";
+            if ((info.st_mode & 0600) != 0600)
+                return ::testing::AssertionFailure() << "mode " << std::oct << (info.st_mode & 0777);
+            return ::testing::AssertionSuccess();
+        };
+        EXPECT_TRUE (slots.setModified (6).wasOk());
+        EXPECT_TRUE (ownerMayReadAndWrite()) << "after a mark";
+        EXPECT_FALSE (slots.swapSlots ({ 4 }, 5).anyFailed());
+        EXPECT_TRUE (ownerMayReadAndWrite()) << "after a swap";
+        EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), c.marked) << "the next start";
+    }
+}
+
+TEST (HardwareBankSlots, EveryEditHasStoredItsMarksWhenItsFirstSlotFileChanges)
+{
+    // Whatever stops an edit after its first change of a slot file (a crash,
+    // a kill) leaves that change marked: the edit is held there and the
+    // marks file looked at.
+    LibraryTempFolder library;
+    writePreset (library / "a.syx", "Lib A");
+    writePreset (library / "b.syx", "Lib B");
+
+    struct Case { const char* what; int firstChanged; std::function<void (HardwareBankSlots&)> edit; std::vector<int> rows; };
+    const Case cases[] = {
+        { "a rename",                   2, [] (HardwareBankSlots& s) { EXPECT_TRUE (s.renameSlot (2, "Renamed").wasOk()); },   { 2 } },
+        { "a swap",                     4, [] (HardwareBankSlots& s) { EXPECT_FALSE (s.swapSlots ({ 3 }, 4).anyFailed()); },   { 3, 4 } },
+        { "a swap by two writes",       4, [] (HardwareBankSlots& s)
+          {
+              const ScopedRefusedRename fileSystem (ScopedRefusedRename::Refused::exchange);
+              EXPECT_FALSE (s.swapSlots ({ 3 }, 4).anyFailed());
+          },                                                                                                                     { 3, 4 } },
+        { "a swap onto a missing slot", 9, [] (HardwareBankSlots& s) { EXPECT_FALSE (s.swapSlots ({ 3 }, 9).anyFailed()); },   { 3, 9 } },
+        { "two presets dropped",        5, [&] (HardwareBankSlots& s)
+          {
+              EXPECT_FALSE (s.dropPresetFiles ({ library / "a.syx", library / "b.syx" }, 5).anyFailed());
+          },                                                                                                                     { 5, 6 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BankFolder bank ({ 0, 1, 2, 3, 4, 5, 6, 7, 8 });
+        HardwareBankSlots slots (bank.t.folder, bank.scanner);
+        slots.reload();
+
+        std::optional<std::vector<int>> storedThen;
+        {
+            ScopedFailingRename firstChange (bank.slotFile (c.firstChanged), ScopedFailingRename::Calls::all, 0);
+            firstChange.beforeEachFailure ([&] { if (! storedThen) storedThen = marksStoredIn (bank.t.folder); });
+            c.edit (slots);
+        }
+
+        ASSERT_TRUE (storedThen.has_value()) << "the edit never changed slot " << c.firstChanged;
+        EXPECT_EQ (*storedThen, c.rows) << "the marks stored when the first slot file changed";
+        EXPECT_EQ (slots.getModifiedSlots(), c.rows);
+    }
+}
+
 TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
 {
     BankFolder bank ({ 3, 4 });
@@ -290,7 +640,7 @@ TEST (HardwareBankSlots, RenameWritesTheNameIntoTheSlotFileOnly)
         EXPECT_EQ (after.getWord (w), before.getWord (w)) << "word " << w;
     EXPECT_EQ (bank.slotFile (3).getSize(), 381);
     EXPECT_EQ (slots.getRow (3).name, "Renamed Brass 12") << "the rows are read again";
-    EXPECT_EQ (contentOf (bank.slotFile (4)), neighbour);
+    EXPECT_TRUE (holds (bank.slotFile (4), neighbour));
     EXPECT_EQ (slots.getModifiedSlots(), (std::vector<int> { 3 }));
     EXPECT_FALSE (slots.isInSync());
 
@@ -355,7 +705,7 @@ TEST (HardwareBankSlots, DroppedPresetsFillRowsFromTheDropRowToTheLast)
             const auto i = s - c.row;
             const bool changed = std::find (c.changed.begin(), c.changed.end(), s) != c.changed.end();
             if (changed)
-                EXPECT_EQ (contentOf (bank.slotFile (s)), contentOf (files[i])) << c.what << " slot " << s;
+                EXPECT_TRUE (holds (bank.slotFile (s), contentOf (files[i]))) << c.what << " slot " << s;
             else
                 EXPECT_EQ (presetNameIn (bank.slotFile (s)), slotName (s)) << c.what << " slot " << s;
         }
@@ -402,12 +752,13 @@ TEST (HardwareBankSlots, SwapsExchangeSlotsAndSeveralDraggedSlotsRotate)
 
             for (const auto& [slot, from] : c.holds)
             {
-                EXPECT_EQ (contentOf (bank.slotFile (slot)), presetBytes (slotName (from), from % 32, from))
+                EXPECT_TRUE (holds (bank.slotFile (slot), presetBytes (slotName (from), from % 32, from)))
                     << what << ": slot " << slot << " should hold slot " << from << "'s preset";
                 EXPECT_EQ (slots.getRow (slot).name, slotName (from)) << what;
             }
             for (const auto& entry : juce::RangedDirectoryIterator (bank.t.folder, false, ".*", juce::File::findFilesAndDirectories))
-                EXPECT_EQ (entry.getFile().getFileName(), HardwareBankSlots::marksFileName)
+                EXPECT_TRUE (entry.getFile().getFileName() == HardwareBankSlots::marksFileName
+                             || entry.getFile().getFileName() == BankFolderLock::lockFileName)
                     << what << ": something hidden was left behind: " << folderListing (bank.t.folder);
         }
 
@@ -494,10 +845,46 @@ TEST (HardwareBankSlots, ASwapACrashCutShortIsFinishedAtTheNextStart)
 
         HardwareBankSlots slots (bank.t.folder, bank.scanner);
 
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3After) << c.what;
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7After) << c.what;
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3After)) << c.what;
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7After)) << c.what;
         EXPECT_EQ (journalFile.existsAsFile(), c.journalStays) << c.what;
         EXPECT_EQ (slots.getModifiedSlots(), c.marked) << c.what;
+    }
+}
+
+TEST (HardwareBankSlots, AJournalNamingAnythingButTwoSlotFilesOfItsFolderIsLeftAlone)
+{
+    // Each file a journal names holds the preset the journal says it held
+    // before the swap, so only the names keep the journal from being acted on.
+    const auto a = presetBytes (slotName (3), 3, 3), t = presetBytes (slotName (7), 7, 7);
+    struct Case { const char* what; const char* nameA; const char* nameB; };
+    const Case cases[] = {
+        { "a name leading out of the folder",      "../outside.syx", "007.syx" },
+        { "the second name leading out",           "003.syx",        "../outside.syx" },
+        { "a name in a folder inside",             "inner/003.syx",  "007.syx" },
+        { "one slot named twice",                  "003.syx",        "003.syx" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder root;
+        const auto bank = root / "bank";
+        const auto fileNamed = [&] (const char* name) { return bank.getChildFile (name); };
+        writePreset (fileNamed (c.nameB), slotName (7), 7, 7);
+        writePreset (fileNamed (c.nameA), slotName (3), 3, 3);   // named twice, the file holds the first preset
+        const auto journal = journalBytes (c.nameA, a, c.nameB, t);
+        const auto journalFile = bank.getChildFile (".slot-swap.0123abcd.sorvanta-swap");
+        ASSERT_TRUE (journalFile.replaceWithData (journal.getData(), journal.getSize()));
+
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (bank, scanner);
+
+        EXPECT_TRUE (holds (fileNamed (c.nameA), a));
+        if (std::strcmp (c.nameA, c.nameB) != 0)
+            EXPECT_TRUE (holds (fileNamed (c.nameB), t));
+        EXPECT_TRUE (journalFile.existsAsFile()) << "a journal that cannot be acted on was removed";
+        EXPECT_TRUE (slots.getModifiedSlots().empty());
     }
 }
 
@@ -559,8 +946,8 @@ TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartT
                 EXPECT_TRUE (report.problems[0].contains ("next start")) << report.problems[0];
         }
 
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3));
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7));
         EXPECT_EQ (journals (bank.t.folder), c.journalLeft ? 1 : 0);
 
         // The first start after it, on a disk that may still fail where it
@@ -574,15 +961,15 @@ TEST (HardwareBankSlots, ASwapByTwoWritesThatFailsIsUndoneOrLeftForTheNextStartT
             EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "at the first start";
             if (! c.failingAtStart.empty())
             {
-                EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3);
-                EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7);
+                EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3));
+                EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7));
                 EXPECT_EQ (journals (bank.t.folder), 1) << "a journal that could not be finished was removed";
             }
         }
 
         HardwareBankSlots restarted (bank.t.folder, bank.scanner);
-        EXPECT_EQ (contentOf (bank.slotFile (3)), *c.slot3Finally) << "after a start on a sound disk";
-        EXPECT_EQ (contentOf (bank.slotFile (7)), *c.slot7Finally) << "after a start on a sound disk";
+        EXPECT_TRUE (holds (bank.slotFile (3), *c.slot3Finally)) << "after a start on a sound disk";
+        EXPECT_TRUE (holds (bank.slotFile (7), *c.slot7Finally)) << "after a start on a sound disk";
         EXPECT_EQ (journals (bank.t.folder), 0);
         EXPECT_EQ (restarted.getModifiedSlots(), c.marked) << "after a start on a sound disk";
     }
@@ -972,6 +1359,145 @@ TEST (HardwareBankSlotsKill, WhereverAKillLandsEverySlotThatDiffersFromTheInstru
     }
 }
 
+//==============================================================================
+namespace
+{
+    /** One librarian marking every other slot, from `first` on, one change of
+        the marks at a time, as a user's edits would; it waits at the gate
+        (a shared lock on the gate file, which the test holds exclusively until
+        both are ready) so that the two start together. Gives what went wrong,
+        or when its first mark began and its last ended (the system's monotonic
+        clock, which every process shares). */
+    struct MarkingRun { juce::String failure; juce::int64 startTicks = 0, endTicks = 0; };
+
+    MarkingRun markEveryOtherSlot (const juce::File& folder, int first, const juce::File& gate, const juce::File& ready)
+    {
+        PresetFolderScanner scanner;
+        HardwareBankSlots slots (folder, scanner);
+
+        const int gateFd = ::open (gate.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (gateFd < 0 || ! ready.create().wasOk())
+            return { "could not wait at the gate" };
+        while (::flock (gateFd, LOCK_SH) != 0)
+            if (errno != EINTR)
+                return { "could not wait at the gate" };
+        ::close (gateFd);
+
+        MarkingRun run;
+        run.startTicks = juce::Time::getHighResolutionTicks();
+        for (int slot = first; slot < HardwareBankSlots::numSlots; slot += 2)
+            if (const auto marked = slots.setModified (slot); marked.failed())
+                return { marked.getErrorMessage() };
+        run.endTicks = juce::Time::getHighResolutionTicks();
+        return run;
+    }
+
+    /** The same in a program of its own. Arguments: bank folder, first slot,
+        gate file, ready file. Prints its times on success. */
+    const KillHarness::Action markSlots ("mark-every-other-slot", [] (const juce::StringArray& args)
+    {
+        const auto run = markEveryOtherSlot (juce::File (args[0]), args[1].getIntValue(), juce::File (args[2]), juce::File (args[3]));
+        if (run.failure.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", run.failure.toRawUTF8());
+            return 1;
+        }
+        std::printf ("marked from %lld to %lld\n", (long long) run.startTicks, (long long) run.endTicks);
+        return 0;
+    });
+}
+
+TEST (HardwareBankSlotsTwoPrograms, MarksSetAtOnceByTwoLibrariansOfOneFolderAreAllKept)
+{
+    // Two hosts with a plug-in each, a standalone beside a plug-in, or two
+    // tables in one program: each marks 64 slots while the other marks the
+    // other 64, and every mark is in the file when both are done.
+    // Where the lock file's name is taken by something else, both lock the
+    // folder instead.
+    using Make = std::function<void (const juce::File&)>;
+    const Make nothing = [] (const juce::File&) {};
+    struct Case { const char* what; bool inProcessesOfTheirOwn; Make lockFileMade; };
+    const Case cases[] = {
+        { "two programs",                                    true,  nothing },
+        { "two tables of one program",                       false, nothing },
+        { "two programs, a folder at the lock file's name",  true,  [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory().wasOk()); } },
+        { "two programs, a pipe at the lock file's name",    true,  [] (const juce::File& f) { HostileFiles::makePipe (f); } },
+    };
+    constexpr int rounds = 6;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryTempFolder scratch;
+        const auto folder = KillHarness::folderInMemory().getNonexistentChildFile ("sorvanta-marks-two", {}, false);
+        struct Remove { juce::File f; ~Remove() { removeEverything (f); } } remove { folder };
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        c.lockFileMade (folder.getChildFile (BankFolderLock::lockFileName));
+        const auto gate = scratch / "gate";
+        ASSERT_TRUE (gate.create().wasOk());
+
+        int lost = 0, overlapping = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            folder.getChildFile (HardwareBankSlots::marksFileName).deleteFile();
+            const juce::File ready[] = { scratch / ("ready-0-" + juce::String (round)), scratch / ("ready-1-" + juce::String (round)) };
+
+            const int gateFd = ::open (gate.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE (gateFd, 0);
+            ASSERT_EQ (::flock (gateFd, LOCK_EX), 0);
+
+            MarkingRun runs[2];
+            std::atomic<int> finished { 0 };
+            std::thread librarians[2];
+            for (int i = 0; i < 2; ++i)
+                librarians[i] = std::thread ([&, i]
+                {
+                    struct Finished { std::atomic<int>& count; ~Finished() { ++count; } } finishing { finished };
+                    if (! c.inProcessesOfTheirOwn)
+                    {
+                        runs[i] = markEveryOtherSlot (folder, i, gate, ready[i]);
+                        return;
+                    }
+                    const auto program = runProgram (KillHarness::commandLineRunningOnce ("mark-every-other-slot",
+                                                         { folder.getFullPathName(), juce::String (i), gate.getFullPathName(), ready[i].getFullPathName() }),
+                                                     {}, 60 * 1000);
+                    if (program.exitCode != 0)
+                    {
+                        runs[i].failure = program.describe() + ": " + program.output;
+                        return;
+                    }
+                    const auto times = program.output.fromFirstOccurrenceOf ("marked from ", false, false);
+                    runs[i].startTicks = times.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+                    runs[i].endTicks = times.fromFirstOccurrenceOf (" to ", false, false).getLargeIntValue();
+                });
+
+            // Both librarians are made and waiting (or one gave up): the gate
+            // opens for both at once.
+            const auto deadline = juce::Time::getMillisecondCounter() + 60 * 1000;
+            while (! (ready[0].exists() && ready[1].exists()) && finished == 0 && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            ::flock (gateFd, LOCK_UN);
+            ::close (gateFd);
+            for (auto& l : librarians)
+                l.join();
+
+            for (const auto& run : runs)
+                ASSERT_TRUE (run.failure.isEmpty()) << run.failure << " in round " << round;
+            if (runs[0].startTicks < runs[1].endTicks && runs[1].startTicks < runs[0].endTicks)
+                ++overlapping;
+
+            PresetFolderScanner scanner;
+            const auto marked = HardwareBankSlots (folder, scanner).getModifiedSlots();
+            lost += HardwareBankSlots::numSlots - (int) marked.size();
+        }
+
+        EXPECT_EQ (lost, 0) << "marks lost of " << rounds * HardwareBankSlots::numSlots;
+        EXPECT_GT (overlapping, 0) << "the two never marked at the same time, which proves nothing";
+        std::cout << "[          ] " << c.what << ": " << rounds << " rounds, " << overlapping << " of them marking at the same time, "
+                  << lost << " marks lost\n";
+    }
+}
+
 TEST (HardwareBankSlots, DropsActOnDragDescriptions)
 {
     BankFolder bank;
@@ -1004,15 +1530,20 @@ TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
     HardwareBankSlots slots (bank.t.folder, bank.scanner);
     slots.reload();
 
+    // The MIDI thread lists the rows while the edits read the folder again,
+    // and "sends" the even slots: it clears their marks as it sees them. The
+    // odd slots' marks are left to the edits alone.
     std::atomic<bool> stop { false };
+    std::atomic<int> shortListings { 0 }, sent { 0 };
     std::thread midi ([&]
     {
         while (! stop)
         {
-            for (auto f : slots.getRowFiles())
-                juce::ignoreUnused (f);
+            if (slots.getRowFiles().size() != 128 || slots.getNumRows() != 128)
+                ++shortListings;
             for (int s : slots.getModifiedSlots())
-                slots.clearModified (s);
+                if (s % 2 == 0 && slots.clearModified (s).wasOk())
+                    ++sent;
             slots.setInSync (true);
         }
     });
@@ -1036,6 +1567,15 @@ TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
         return ::testing::AssertionSuccess();
     };
 
+    std::set<int> edited;
+    const auto oddEditsAreMarked = [&]() -> ::testing::AssertionResult
+    {
+        for (const auto slot : edited)
+            if (slot % 2 == 1 && ! slots.isModified (slot))
+                return ::testing::AssertionFailure() << "slot " << slot << " was edited and is not marked";
+        return ::testing::AssertionSuccess();
+    };
+
     for (int round = 0; round < 40; ++round)
     {
         const int renamed = round % 128, dragged = round % 5, target = 10 + round % 7;
@@ -1051,16 +1591,26 @@ TEST (HardwareBankSlots, RowsAndMarksAreSafeToUseFromSeveralThreads)
         EXPECT_TRUE (holds (dragged)) << "round " << round;
         EXPECT_TRUE (holds (target)) << "round " << round;
 
-        slots.setModified (round % 128);
-        EXPECT_EQ (slots.getNumRows(), 128);
+        const int marked = (round * 7 + 3) % 128;
+        EXPECT_TRUE (slots.setModified (marked).wasOk());
+        edited.insert ({ renamed, dragged, target, marked });
+        EXPECT_TRUE (oddEditsAreMarked()) << "round " << round;
     }
 
     stop = true;
     midi.join();
 
-    // Every slot ends with what the renames and swaps left there.
+    // Every slot ends with what the renames and swaps left there, the marks
+    // shown are those stored, and only edited slots are marked.
     for (int s = 0; s < 128; ++s)
         EXPECT_TRUE (holds (s));
+    EXPECT_EQ (shortListings.load(), 0) << "the MIDI thread saw a listing cut short";
+    EXPECT_GT (sent.load(), 0) << "the MIDI thread never cleared a mark while the edits ran";
+    EXPECT_TRUE (oddEditsAreMarked());
+    const auto marked = slots.getModifiedSlots();
+    EXPECT_EQ (HardwareBankSlots (bank.t.folder, bank.scanner).getModifiedSlots(), marked) << "the next start";
+    for (const auto slot : marked)
+        EXPECT_EQ (edited.count (slot), 1u) << "slot " << slot << " is marked and was never edited";
 }
 
 //==============================================================================

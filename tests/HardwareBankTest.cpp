@@ -388,6 +388,49 @@ TEST_F (BankTable, WithAutoSendADropIsStoredOnTheInstrumentAtOnce)
     EXPECT_TRUE (bank->slots.isInSync());
 }
 
+TEST_F (BankTable, AnEditWhoseMarksCannotBeStoredIsRefusedWithAnAlertNamingTheMarksFileAndItsReason)
+{
+    // A folder where the marks file belongs: no mark can be stored, so no
+    // edit may change a slot, even with auto-send on.
+    const auto marksFile = model->bankFolder.getChildFile (HardwareBankSlots::marksFileName);
+    marksFile.deleteFile();
+    ASSERT_TRUE (marksFile.createDirectory().wasOk());
+    page->autoSendToggle->setToggleState (true, juce::dontSendNotification);
+    const auto dropped = library / "Dropped.syx";
+    writePreset (dropped, "Dropped");
+
+    std::vector<juce::MemoryBlock> before;
+    for (int slot = 0; slot < 128; ++slot)
+        before.push_back (contentOf (slotFile (slot)));
+
+    struct Case { const char* what; std::function<void()> gesture; const char* title; };
+    const Case cases[] = {
+        { "slots dragged onto a row",        [&] { drop (DragDescription::forBankSlots ({ 3, 4 }), 7); },       HardwareBank::copyFailedTitle },
+        { "a preset dragged from the table", [&] { drop (DragDescription::forPresetFiles ({ dropped }), 9); }, HardwareBank::copyFailedTitle },
+        { "a preset file from the desktop",  [&] { bank->filesDropped ({ dropped.getFullPathName() }, 30, 10 * bank->table.getRowHeight() + 3); },
+                                                                                                                 HardwareBank::copyFailedTitle },
+        { "a rename in a cell",              [&] { rename (12, 2, "Renamed"); },                                  HardwareBank::renameFailedTitle },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto told = alerts.getAlerts().size();
+        c.gesture();
+
+        ASSERT_EQ (alerts.getAlerts().size(), told + 1);
+        const auto alert = alerts.getAlerts().back();
+        EXPECT_EQ (alert.title, c.title);
+        EXPECT_TRUE (alert.message.contains (marksFile.getFullPathName().quoted())) << alert.message;
+        EXPECT_TRUE (alert.message.contains ("is a folder")) << alert.message;
+        for (int slot = 0; slot < 128; ++slot)
+            ASSERT_TRUE (contentOf (slotFile (slot)) == before[(size_t) slot]) << "slot " << slot << " now holds " << nameIn (slot);
+        EXPECT_TRUE (bank->slots.getModifiedSlots().empty());
+        EXPECT_EQ (shown (12, 2), "Slot 12");
+    }
+    EXPECT_TRUE (sent().empty()) << "a refused edit was sent: " << sent().front();
+}
+
 TEST_F (BankTable, DraggedRowsAreDescribedByTheirSlotNumbers)
 {
     juce::SparseSet<int> rows;

@@ -279,11 +279,14 @@ TEST_F (LibraryOnPage, ASaveToASlotThatCannotBeWrittenSendsNothingAndLeavesTheSl
         const auto before = contentOf (slotFile (6));
         const auto alertsBefore = alerts.getAlerts().size();
 
+        bool markStoredFirst = false;
         {
-            const ScopedFailingRename diskFull (slotFile (6));
+            ScopedFailingRename diskFull (slotFile (6));
+            diskFull.beforeEachFailure ([&] { markStoredFirst = HardwareBankSlots (bank->bankFolder).isModified (6); });
             editor->buttonClicked (&saveButton());
             ASSERT_GT (diskFull.getFailures(), 0);
         }
+        EXPECT_TRUE (markStoredFirst) << "the slot file was written before its mark was stored";
 
         EXPECT_EQ (alerts.getAlerts().size(), alertsBefore + 1) << "the failed write is told";
         EXPECT_EQ (contentOf (slotFile (6)), before);
@@ -291,6 +294,45 @@ TEST_F (LibraryOnPage, ASaveToASlotThatCannotBeWrittenSendsNothingAndLeavesTheSl
         EXPECT_EQ (bank->slots.isModified (6), markedBefore);
         EXPECT_EQ (HardwareBankSlots (bank->bankFolder).isModified (6), markedBefore) << "as the next start finds it";
         bank->slots.clearAllModified();
+    }
+}
+
+TEST_F (LibraryOnPage, ASaveOrRenameOfASlotWhoseMarkCannotBeStoredIsRefusedWithTheReason)
+{
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    bank->reloadFolder();
+    showInSelectors (bank->bankFolder);
+    playSlot (6);
+
+    // A folder where the marks file belongs: the slot's mark cannot be stored.
+    const auto marksFile = bank->bankFolder.getChildFile (HardwareBankSlots::marksFileName);
+    marksFile.deleteFile();
+    ASSERT_TRUE (marksFile.createDirectory().wasOk());
+    const auto before = contentOf (slotFile (6));
+    const auto name = currentName();
+
+    struct Case { const char* what; std::function<void()> gesture; const char* title; };
+    const Case cases[] = {
+        { "a save",                   [&] { changeTheSound (0.3f); editor->buttonClicked (&saveButton()); }, "Couldn't save the preset" },
+        { "a rename in the top bar",  [&] { presetLabel().setText ("Renamed", juce::sendNotificationSync); }, HardwareBank::renameFailedTitle },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto told = alerts.getAlerts().size();
+        c.gesture();
+
+        ASSERT_EQ (alerts.getAlerts().size(), told + 1);
+        const auto alert = alerts.getAlerts().back();
+        EXPECT_EQ (alert.title, c.title);
+        EXPECT_TRUE (alert.message.contains (marksFile.getFullPathName().quoted())) << alert.message;
+        EXPECT_TRUE (alert.message.contains ("is a folder")) << alert.message;
+        EXPECT_TRUE (contentOf (slotFile (6)) == before) << "slot 6 now holds " << presetNameIn (slotFile (6));
+        EXPECT_EQ (countReceived ("F0 04 08 05"), 0) << "a refused change was stored on the instrument";
+        EXPECT_FALSE (bank->slots.isModified (6));
+        EXPECT_EQ (currentName(), name);
     }
 }
 
