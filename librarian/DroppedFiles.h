@@ -16,9 +16,9 @@
     then, so the only proof is the folder itself: when no other entry there
     reads as the same text, the file the path names is the one that was
     dropped. When another one does, the two cannot be told apart; when the
-    path names no file but another entry reads as it, the file dropped is
-    that other one, whose name cannot be written back. Either way the path
-    is refused: using it would copy a file the user did not drop.
+    path names no file but other entries read as it, the file dropped is one
+    of those, and its name cannot be read back from the path. Either way the
+    path is refused: using it would copy a file the user did not drop.
 
     One object per drop: each folder is read once. No component: any thread. */
 class DroppedFiles
