@@ -133,6 +133,7 @@ target_sources(SorvantaCore PRIVATE
 target_sources(SorvantaCore PRIVATE
     librarian/LatestWorkThread.cpp
     librarian/LibraryDialogs.cpp
+    librarian/DroppedFiles.cpp
     librarian/LibraryFileActions.cpp
     librarian/PresetSelectorLists.cpp
     librarian/PresetTableRows.cpp

@@ -493,6 +493,31 @@ namespace
             { 0xC0, 0x80 }, { 0xE2, 0x82 }, { 0xED, 0xA0, 0x80 }, { 0xF4, 0x90, 0x80, 0x80 }, { 0xEF, 0xBF, 0xBD },
             { 0xF0, 0x9F, 0x8E, 0xB9 }, { 0x80 }, textBytes ("~"), textBytes (".syx"), textBytes (" copy ") });
     }
+
+    void droppedFileSeeds (const fs::path& root)
+    {
+        // A flag byte (1: the file lies in a folder of its own), then names
+        // separated by zero bytes: the file dropped, its folder, the others.
+        const Bytes zero { 0 };
+        const Bytes illFormed = textBytes ("Lead") + Bytes { 0xC0, 0x80 } + textBytes ("AAAA.syx");
+        const Bytes namesake = textBytes ("Lead") + Bytes { 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD } + textBytes ("AAAA.syx");
+        auto w = folderFor (root, "dropped-files");
+        w.add (Bytes { 0 } + textBytes ("Pad.syx ") + zero + textBytes ("Pad.syx"));
+        w.add (Bytes { 0 } + textBytes ("Pad.syx") + zero + textBytes ("Pad.syx  "));
+        w.add (Bytes { 0 } + textBytes ("Pad.syx "));
+        w.add (Bytes { 0 } + illFormed + zero + namesake);
+        w.add (Bytes { 0 } + namesake + zero + illFormed);
+        w.add (Bytes { 0 } + illFormed);
+        w.add (Bytes { 0 } + textBytes (" "));
+        w.add (Bytes { 0 } + textBytes ("Good.syx") + zero + textBytes ("Other.syx"));
+        w.add (Bytes { 1 } + textBytes ("x.syx") + zero + textBytes ("Dir") + Bytes { 0xC0, 0x80 } + zero
+                           + textBytes ("Dir") + Bytes { 0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD });
+        w.add (Bytes { 1 } + textBytes ("x.syx") + zero + textBytes ("Dir") + Bytes { 0xE2, 0x82 });
+
+        writeDictionary (root / "dropped-files.dict", {
+            { 0xC0, 0x80 }, { 0xE2, 0x82 }, { 0xEF, 0xBF, 0xBD }, { 0x80 }, { 0 }, textBytes (" "), textBytes ("\t"),
+            textBytes ("%"), textBytes ("+"), textBytes (".syx") });
+    }
 }
 
 int main (int argc, char** argv)
@@ -513,5 +538,6 @@ int main (int argc, char** argv)
     slotSwapJournalSeeds (root);
     bankMarksSeeds (root);
     fileNameSeeds (root);
+    droppedFileSeeds (root);
     return 0;
 }

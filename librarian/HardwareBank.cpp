@@ -1,5 +1,6 @@
 #include "librarian/HardwareBank.h"
 #include "librarian/DragDescription.h"
+#include "librarian/DroppedFiles.h"
 #include "librarian/LibrarianPageLayout.h"
 #include "librarian/PanelLibrarian.h"
 #include "librarian/RenameGesture.h"
@@ -256,11 +257,44 @@ void HardwareBank::itemDropped (const juce::DragAndDropTarget::SourceDetails& de
 
 void HardwareBank::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    juce::Array<juce::File> presetFiles;
-    for (const auto& path : files)
-        presetFiles.add (juce::File (path));
+    // Each file goes to the row it lands on, as in a drop from the preset
+    // table; a path that may stand for another file than the one dropped
+    // leaves its row as it was, and so does one that is no path from the root.
+    const auto row = table.getRowContainingPosition (x, y);
+    HardwareBankSlots::EditReport report;
+    juce::Array<juce::File> run;
+    int runStart = row;
+    const auto placeRun = [&]
+    {
+        if (run.isEmpty())
+            return;
+        const auto placed = slots.dropPresetFiles (run, runStart);
+        report.changedRows.insert (report.changedRows.end(), placed.changedRows.begin(), placed.changedRows.end());
+        report.problems.addArray (placed.problems);
+        run.clear();
+    };
 
-    finishEdit (slots.dropPresetFiles (presetFiles, table.getRowContainingPosition (x, y)));
+    DroppedFiles dropped;
+    for (int i = 0; row >= 0 && i < files.size() && row + i < slots.getNumRows(); ++i)
+    {
+        const auto& path = files[i];
+        const bool fromTheRoot = juce::File::isAbsolutePath (path);
+        const auto refusal = fromTheRoot ? dropped.refusalFor (path) : juce::String();
+        if (fromTheRoot && refusal.isEmpty())
+        {
+            if (run.isEmpty())
+                runStart = row + i;
+            run.add (juce::File (path));
+            continue;
+        }
+
+        placeRun();
+        if (refusal.isNotEmpty())
+            report.problems.add (refusal);
+    }
+    placeRun();
+
+    finishEdit (report);
 }
 
 void HardwareBank::finishEdit (const HardwareBankSlots::EditReport& report)

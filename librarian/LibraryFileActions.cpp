@@ -1,4 +1,5 @@
 #include "librarian/LibraryFileActions.h"
+#include "librarian/DroppedFiles.h"
 #include "librarian/HardwareBankSlots.h"
 #include "librarian/PresetFileNames.h"
 #include "model/AtomicFileWriter.h"
@@ -6,17 +7,8 @@
 #include "model/PresetFile.h"
 #include "model/SysexReader.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <map>
-#include <unordered_map>
-#include <string>
 #include <vector>
-
-#if ! JUCE_WINDOWS
- #include <dirent.h>
-#endif
 
 namespace
 {
@@ -49,86 +41,6 @@ namespace
         }
         return encoded;
     }
-
-   #if ! JUCE_WINDOWS
-    /** Tells whether a path from a drop can only stand for the file its own
-        bytes name. On its way from the file manager a path loses what makes
-        some names differ: each part of a name that is not UTF-8 becomes
-        U+FFFD, and blanks at the end of the path are cut off (JUCE's drop
-        decodes the file manager's URI into a String and trims it). The bytes
-        dropped are gone by then, so the only proof is the folder itself: when
-        no other entry there reads as the same text, the file the path names is
-        the one that was dropped. Otherwise it cannot be told from the others,
-        and nothing is copied: copying the namesake would copy a file the user
-        did not drop. Each folder is read once per drop. */
-    class DroppedPaths
-    {
-    public:
-        bool namesOnlyItself (const juce::String& path)
-        {
-            const auto bytes = path.toStdString();
-            std::vector<std::string> parts;
-            for (size_t start = 0; start <= bytes.size();)
-            {
-                const auto end = std::min (bytes.find ('/', start), bytes.size());
-                parts.push_back (bytes.substr (start, end - start));
-                start = end + 1;
-            }
-
-            std::string folder;
-            for (size_t i = 0; i < parts.size(); ++i)
-            {
-                const auto& part = parts[i];
-                const bool last = i + 1 == parts.size();
-                if (part.empty() && ! last)
-                    continue;
-
-                // A name without U+FFFD reads as itself, except the last,
-                // which blanks cut from its end could have come from.
-                const auto text = juce::String::fromUTF8 (part.data(), (int) part.size());
-                if (last || text.containsChar (0xfffd))
-                {
-                    const auto& names = namesIn (folder.empty() ? "/" : folder);
-                    const auto [from, to] = (last ? names.byTextWithoutEndBlanks : names.byText).equal_range (text);
-                    for (auto other = from; other != to; ++other)
-                        if (other->second != part)
-                            return false;
-                }
-
-                folder += "/" + part;
-            }
-            return true;
-        }
-
-    private:
-        /** Every name in a folder as the file system holds it, by its text. */
-        struct Names
-        {
-            std::unordered_multimap<juce::String, std::string> byText, byTextWithoutEndBlanks;
-        };
-
-        const Names& namesIn (const std::string& folder)
-        {
-            auto [entry, isNew] = listings.try_emplace (folder);
-            if (isNew)
-                if (DIR* dir = ::opendir (folder.c_str()))
-                {
-                    while (const auto* e = ::readdir (dir))
-                    {
-                        if (std::strcmp (e->d_name, ".") == 0 || std::strcmp (e->d_name, "..") == 0)
-                            continue;
-                        const auto text = juce::String::fromUTF8 (e->d_name);
-                        entry->second.byText.emplace (text, e->d_name);
-                        entry->second.byTextWithoutEndBlanks.emplace (text.trimEnd(), e->d_name);
-                    }
-                    ::closedir (dir);
-                }
-            return entry->second;
-        }
-
-        std::map<std::string, Names> listings;
-    };
-   #endif
 
    #if JUCE_LINUX || JUCE_BSD
     /** The home trash as freedesktop.org lays it out, which the file
@@ -216,23 +128,18 @@ Report LibraryFileActions::copyInto (const juce::StringArray& paths, const juce:
 Report LibraryFileActions::copyDroppedFiles (const juce::StringArray& paths, const juce::File& folder, bool skipFilesInsideFolder)
 {
     juce::StringArray toCopy, refused;
-   #if ! JUCE_WINDOWS
-    DroppedPaths dropped;
-   #endif
+    DroppedFiles dropped;
     for (const auto& path : paths)
     {
         if (! juce::File::isAbsolutePath (path))
             continue;
         if (skipFilesInsideFolder && juce::File (path).isAChildOf (folder))
             continue;
-       #if ! JUCE_WINDOWS
-        if (! dropped.namesOnlyItself (path))
+        if (const auto refusal = dropped.refusalFor (path); refusal.isNotEmpty())
         {
-            refused.add (quoted (juce::File (path)) + " was not copied: another file in its folder has a name"
-                         " that reads the same, and the one dropped cannot be told from it.");
+            refused.add (refusal);
             continue;
         }
-       #endif
         toCopy.add (path);
     }
 

@@ -7,7 +7,7 @@
 #
 # Targets: PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer
 # HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer SlotSwapJournalFuzzer
-# BankMarksFuzzer FileNameFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
+# BankMarksFuzzer FileNameFuzzer DroppedFilesFuzzer (all when none is named). SORVANTA_FUZZ_JOBS targets run
 # at the same time, one core each (default 4). The corpus of each target grows
 # in build-fuzz/corpus/<target> from run to run; whatever a target finds
 # (crash-*, leak-*, timeout-*, oom-*) lands in build-fuzz/runs/<date and time
@@ -21,7 +21,7 @@ bash scripts/install-deps.sh fuzz
 seconds="${1:-600}"
 shift || true
 all=(PresetStateFuzzer MidiDispatchFuzzer PipeBlockFuzzer HostParameterFuzzer CategoryFileFuzzer SettingsFileFuzzer
-     SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer)
+     SlotSwapJournalFuzzer BankMarksFuzzer FileNameFuzzer DroppedFilesFuzzer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs="${SORVANTA_FUZZ_JOBS:-4}"
@@ -60,6 +60,7 @@ seed_folder() {
     SlotSwapJournalFuzzer) echo slot-swap-journal ;;
     BankMarksFuzzer)     echo bank-marks ;;
     FileNameFuzzer)      echo file-names ;;
+    DroppedFilesFuzzer)  echo dropped-files ;;
     *) echo "unknown target: $1" >&2; exit 2 ;;
   esac
 }
@@ -73,6 +74,7 @@ max_len() {
     CategoryFileFuzzer)  echo 1048576 ;;
     SettingsFileFuzzer)  echo 262144 ;;
     FileNameFuzzer)      echo 256 ;;
+    DroppedFilesFuzzer)  echo 512 ;;
     *)                   echo 1024 ;;
   esac
 }

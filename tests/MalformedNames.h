@@ -74,7 +74,8 @@ namespace MalformedNames
 
     /** A path as JUCE's drop hands it over on Linux: the file manager sends
         its bytes percent-encoded in a file:// URI, and JUCE decodes that line
-        into a String and trims it. */
+        into a String and trims it. FileDropOnScreen holds this to what a real
+        drop through the X server hands over. */
     inline juce::String droppedPath (const std::string& rawPath)
     {
         juce::String line ("file://");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/EditorFixture.h"
+#include "tests/LibrarianFixture.h"
 #include "tests/LibraryTestSupport.h"
 #include "tests/MalformedNames.h"
 #include "tests/TestSupport.h"
@@ -25,6 +26,7 @@
 #include "simulator/SimulatorPortProvider.h"
 #include "standalone/MainComponent.h"
 
+#include <map>
 #include <memory>
 #include <sys/time.h>
 
@@ -315,6 +317,11 @@ TEST (MalformedNames, ADroppedPathThatReadsLikeAnotherFilesNameCopiesNeitherFile
     const std::string illFormed = "Lead\xC0\x80" "AAAA.syx", namesake = "Lead\xEF\xBF\xBD\xEF\xBF\xBD" "AAAA.syx";
     const std::string illFolder = "Dir\xC0\x80", namesakeFolder = "Dir\xEF\xBF\xBD\xEF\xBF\xBD";
 
+    // Why a file is refused: the path may name either of two files, or it
+    // names none, the file dropped having a name that cannot be read back.
+    const char* const twoFiles = "reads the same";
+    const char* const lost = "cannot be read back";
+
     struct Preset { std::string name; const char* preset; };
     struct Case
     {
@@ -322,24 +329,28 @@ TEST (MalformedNames, ADroppedPathThatReadsLikeAnotherFilesNameCopiesNeitherFile
         std::vector<Preset> files;
         std::vector<std::string> dropped;
         std::vector<std::string> copied;   // preset names now in the library
+        const char* why;                   // what each refusal says
     };
     const std::vector<Preset> pair { { illFormed, "Invalid" }, { namesake, "RealFFFD" } };
     const std::vector<Preset> blanks { { "Pad.syx ", "Blank" }, { "Pad.syx", "Plain" } };
     const Case cases[] = {
-        { "the ill-formed name, beside its namesake",     pair,   { illFormed },             {} },
-        { "both",                                         pair,   { illFormed, namesake },   {} },
-        { "the namesake, beside the ill-formed name",     pair,   { namesake },              {} },
-        { "the ill-formed name alone",                    { { illFormed, "Invalid" } }, { illFormed }, {} },
-        { "a real U+FFFD name with no ill-formed one",    { { namesake, "RealFFFD" } }, { namesake },  { "RealFFFD" } },
+        { "the ill-formed name, beside its namesake",     pair,   { illFormed },             {}, twoFiles },
+        { "both",                                         pair,   { illFormed, namesake },   {}, twoFiles },
+        { "the namesake, beside the ill-formed name",     pair,   { namesake },              {}, twoFiles },
+        { "the ill-formed name alone",                    { { illFormed, "Invalid" } }, { illFormed }, {}, lost },
+        { "a real U+FFFD name with no ill-formed one",    { { namesake, "RealFFFD" } }, { namesake },  { "RealFFFD" }, nullptr },
         { "in a folder whose name is ill-formed, beside its namesake",
-          { { illFolder + "/x.syx", "Invalid" }, { namesakeFolder + "/x.syx", "RealFFFD" } }, { illFolder + "/x.syx" }, {} },
+          { { illFolder + "/x.syx", "Invalid" }, { namesakeFolder + "/x.syx", "RealFFFD" } }, { illFolder + "/x.syx" }, {}, twoFiles },
+        { "in a folder whose name is ill-formed, alone",
+          { { illFolder + "/x.syx", "Invalid" } }, { illFolder + "/x.syx" }, {}, lost },
         { "in a folder with a real U+FFFD name alone",
-          { { namesakeFolder + "/x.syx", "RealFFFD" } }, { namesakeFolder + "/x.syx" }, { "RealFFFD" } },
-        { "a name ending in a blank, beside the name without it", blanks, { "Pad.syx " }, {} },
-        { "the name without the blank, beside it",        blanks, { "Pad.syx" },             {} },
-        { "a name ending in a blank alone",               { { "Pad.syx ", "Blank" } }, { "Pad.syx " }, {} },
+          { { namesakeFolder + "/x.syx", "RealFFFD" } }, { namesakeFolder + "/x.syx" }, { "RealFFFD" }, nullptr },
+        { "a name ending in a blank, beside the name without it", blanks, { "Pad.syx " }, {}, twoFiles },
+        { "the name without the blank, beside it",        blanks, { "Pad.syx" },             {}, twoFiles },
+        { "a name ending in a blank alone",               { { "Pad.syx ", "Blank" } }, { "Pad.syx " }, {}, lost },
+        { "a name of blanks alone",                       { { " ", "Blank" } }, { " " }, {}, lost },
         { "well-formed names",                            { { "Good.syx", "Good" }, { "Pad.syx", "Plain" } },
-                                                          { "Good.syx", "Pad.syx" }, { "Good", "Plain" } },
+                                                          { "Good.syx", "Pad.syx" }, { "Good", "Plain" }, nullptr },
     };
 
     for (const auto& c : cases)
@@ -369,7 +380,183 @@ TEST (MalformedNames, ADroppedPathThatReadsLikeAnotherFilesNameCopiesNeitherFile
         EXPECT_EQ (copied, c.copied);
         EXPECT_EQ (report.placed.size(), c.copied.size());
         EXPECT_EQ ((size_t) report.problems.size(), c.dropped.size() - c.copied.size()) << "each refused file is named";
+        for (const auto& problem : report.problems)
+            EXPECT_TRUE (c.why != nullptr && problem.contains (c.why)) << problem;
         EXPECT_EQ (MalformedNames::rawNames (desktop), before);
+    }
+}
+
+namespace
+{
+    /** The librarian page on ports that record what is sent, AUTO SEND on,
+        its bank folder holding 128 slot files ("Slot 0" ... "Slot 127"). */
+    struct DropsOnThePage : librarian_test::LibrarianOnFakePorts
+    {
+        void SetUp() override
+        {
+            LibrarianOnFakePorts::SetUp();
+            for (int slot = 0; slot < 128; ++slot)
+                writePreset (HardwareBankSlots::slotFile (model->bankFolder, slot), "Slot " + juce::String (slot), 0, slot);
+            build();
+            page->autoSendToggle->setToggleState (true, juce::dontSendNotification);
+        }
+
+        /** The preset in each file of the library, at any depth, after its
+            folder: "User/Pad". */
+        static std::vector<std::string> libraryContent()
+        {
+            std::vector<std::string> content;
+            for (const auto& f : DataLocations::getLibraryFolder().findChildFiles (juce::File::findFiles, true))
+                content.push_back (inLibrary (f.getParentDirectory(), presetNameIn (f)));
+            std::sort (content.begin(), content.end());
+            return content;
+        }
+
+        static std::string inLibrary (const juce::File& folder, const juce::String& preset)
+        {
+            return (folder.getRelativePathFrom (DataLocations::getLibraryFolder()) + "/" + preset).toStdString();
+        }
+    };
+}
+
+// Each place that takes files from the file manager: a path that may stand
+// for another file than the one dropped is refused, with the reason, and the
+// files beside it are taken. The bank table once wrote the namesake into its
+// slot, marked it and stored it on the instrument.
+TEST_F (DropsOnThePage, EveryDropTargetRefusesAPathThatMayNameAnotherFileAndSaysWhy)
+{
+    const std::string illFormed = "Lead\xC0\x80" "AAAA.syx", namesake = "Lead\xEF\xBF\xBD\xEF\xBF\xBD" "AAAA.syx";
+    const char* const twoFiles = "reads the same";
+    const char* const lost = "cannot be read back";
+
+    struct Preset { std::string name; const char* preset; };
+    struct Dropped { std::string name; const char* why; };   // why nullptr: taken
+    struct Case
+    {
+        const char* what;
+        std::vector<Preset> files;
+        std::vector<Dropped> dropped;
+    };
+    const Case cases[] = {
+        { "a name ending in a blank, beside the name without it",
+          { { "Pad.syx ", "Blank" }, { "Pad.syx", "Plain" } }, { { "Pad.syx ", twoFiles } } },
+        { "a name ending in a blank alone",    { { "Pad.syx ", "Blank" } }, { { "Pad.syx ", lost } } },
+        { "an ill-formed name, beside its namesake",
+          { { illFormed, "Invalid" }, { namesake, "RealFFFD" } }, { { illFormed, twoFiles } } },
+        { "an ill-formed name alone",          { { illFormed, "Invalid" } }, { { illFormed, lost } } },
+        { "a well-formed name",                { { "Good.syx", "Good" } }, { { "Good.syx", nullptr } } },
+        { "one refused between two taken",
+          { { "A.syx", "First" }, { "Pad.syx ", "Blank" }, { "Pad.syx", "Plain" }, { "B.syx", "Third" } },
+          { { "A.syx", nullptr }, { "Pad.syx ", twoFiles }, { "B.syx", nullptr } } },
+    };
+
+    enum class Target { bankTable, presetTable, folderTree };
+    for (const auto target : { Target::bankTable, Target::presetTable, Target::folderTree })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (target == Target::bankTable ? "bank table: " : target == Target::presetTable ? "preset table: "
+                                                                                                                     : "folder tree: ") + c.what);
+            LibraryTempFolder desktop;
+            std::map<std::string, juce::String> presetOf;
+            for (const auto& f : c.files)
+            {
+                ASSERT_TRUE (MalformedNames::makeFile (desktop.folder, f.name, presetBytes (f.preset, 0, 500)));
+                presetOf[f.name] = f.preset;
+            }
+            const auto desktopBefore = MalformedNames::rawNames (desktop.folder);
+
+            juce::StringArray paths;
+            for (const auto& d : c.dropped)
+                paths.add (MalformedNames::droppedPath (MalformedNames::pathOf (desktop.folder, d.name)));
+
+            auto& bank = *page->hardwareBank;
+            constexpr int firstRow = 10;
+            std::vector<juce::MemoryBlock> slotsBefore;
+            for (size_t i = 0; i < c.dropped.size(); ++i)
+                slotsBefore.push_back (contentOf (HardwareBankSlots::slotFile (model->bankFolder, firstRow + (int) i)));
+            const auto libraryBefore = libraryContent();
+            const auto alertsBefore = alerts.getAlerts().size();
+            midi.provider->clearSent();
+
+            juce::File folder;
+            if (target == Target::bankTable)
+            {
+                bank.table.filesDropped (paths, 30, firstRow * bank.table.getRowHeight() + 3);
+            }
+            else if (target == Target::presetTable)
+            {
+                folder = page->presetsDisplay->getCurrentFolder();
+                page->presetsDisplay->table.filesDropped (paths, 10, 10);
+            }
+            else
+            {
+                auto& tree = *page->presetsBrowser->tree;
+                tree.filesDropped (paths, 20, tree.getHeight() - 2);
+                folder = tree.getDropFolder();
+            }
+
+            // What was taken, and where.
+            auto expectedLibrary = libraryBefore;
+            std::vector<juce::String> expectedStores;
+            for (size_t i = 0; i < c.dropped.size(); ++i)
+            {
+                const auto& d = c.dropped[i];
+                const auto slot = HardwareBankSlots::slotFile (model->bankFolder, firstRow + (int) i);
+                if (target == Target::bankTable)
+                {
+                    if (d.why == nullptr)
+                    {
+                        EXPECT_EQ (presetNameIn (slot), presetOf[d.name]) << "slot " << firstRow + (int) i;
+                        expectedStores.push_back ("F0 04 08 05 01 " + juce::String::toHexString (firstRow + (int) i).paddedLeft ('0', 2).toUpperCase());
+                    }
+                    else
+                    {
+                        EXPECT_EQ (contentOf (slot), slotsBefore[i]) << "slot " << firstRow + (int) i << " now holds " << presetNameIn (slot);
+                    }
+                }
+                else if (d.why == nullptr)
+                {
+                    expectedLibrary.push_back (inLibrary (folder, presetOf[d.name]));
+                }
+            }
+            std::sort (expectedLibrary.begin(), expectedLibrary.end());
+            EXPECT_EQ (libraryContent(), expectedLibrary);
+
+            std::vector<juce::String> stores;
+            for (const auto& m : sent())
+                stores.push_back (m.substring (0, 17));
+            EXPECT_EQ (stores, expectedStores) << "what AUTO SEND stored on the instrument";
+            EXPECT_TRUE (bank.slots.getModifiedSlots().empty());
+
+            // One alert: a line for each refused file, by the name the drop
+            // gave it, saying why.
+            const auto shown = alerts.getAlerts();
+            std::vector<std::pair<juce::String, const char*>> refusals;   // the name as dropped, why
+            for (size_t i = 0; i < c.dropped.size(); ++i)
+                if (c.dropped[i].why != nullptr)
+                    refusals.emplace_back (juce::File (paths[(int) i]).getFileName().quoted(), c.dropped[i].why);
+            if (refusals.empty())
+            {
+                EXPECT_EQ (shown.size(), alertsBefore);
+            }
+            else
+            {
+                ASSERT_EQ (shown.size(), alertsBefore + 1);
+                EXPECT_EQ (shown.back().title, target == Target::bankTable ? juce::String (HardwareBank::copyFailedTitle)
+                                                                          : juce::String (PresetsDisplay::problemTitle));
+                const auto lines = juce::StringArray::fromLines (shown.back().message);
+                ASSERT_EQ ((size_t) lines.size(), refusals.size()) << shown.back().message;
+                for (int i = 0; i < lines.size(); ++i)
+                {
+                    const auto& [name, why] = refusals[(size_t) i];
+                    EXPECT_TRUE (lines[i].startsWith (name + " was not copied: ") && lines[i].contains (why)) << lines[i];
+                }
+            }
+            EXPECT_EQ (MalformedNames::rawNames (desktop.folder), desktopBefore);
+
+            ASSERT_TRUE (waitFor ([&] { return ! page->presetsDisplay->isListing(); }));
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // thread of its own after its first frame, so no keystroke, value box or
 // hint on the message thread waits for them, and a lookup made while that
 // scan runs waits for it. The scan happens once per process, so each check
-// runs in a fresh copy of this program.
+// runs in a fresh copy of this program. Folders the system's font
+// configuration names in the home folder ("~/.fonts") are scanned there.
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,22 @@
 #include "tests/EditorFixture.h"
 #include "tests/FakeMidiProvider.h"
 
+#include <BinaryData.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -37,10 +46,10 @@ namespace
     const pthread_t testThread = pthread_self();
 
     /** With `holdScan` set, another thread's first listing of a font folder
-        waits (up to 20 s) until `lookupAsked`: the scan is then under way. */
+        waits (up to 20 s) until `scanReleased`: the scan is then under way. */
     std::mutex holdLock;
     std::condition_variable holdChanged;
-    bool holdScan = false, scanHeld = false, lookupAsked = false;
+    bool holdScan = false, scanHeld = false, scanReleased = false;
 
     void holdTheScanIfAsked()
     {
@@ -50,8 +59,68 @@ namespace
 
         scanHeld = true;
         holdChanged.notify_all();
-        holdChanged.wait_for (l, std::chrono::seconds (20), [] { return lookupAsked; });
+        holdChanged.wait_for (l, std::chrono::seconds (20), [] { return scanReleased; });
     }
+
+    /** Holds the scan at its first folder: true once it is held there. */
+    bool startAndHoldTheScan()
+    {
+        {
+            const std::lock_guard<std::mutex> l (holdLock);
+            holdScan = true;
+        }
+        SystemFontScan::start();
+        std::unique_lock<std::mutex> l (holdLock);
+        return holdChanged.wait_for (l, std::chrono::seconds (20), [] { return scanHeld; });
+    }
+
+    void releaseTheScan()
+    {
+        {
+            const std::lock_guard<std::mutex> l (holdLock);
+            scanReleased = true;
+        }
+        holdChanged.notify_all();
+    }
+
+    /** The file JUCE reads as the system's font configuration; none: its own. */
+    const char* const systemFontConfiguration = "/etc/fonts/fonts.conf";
+    std::atomic<const char*> fontConfigurationInstead { nullptr };
+
+    const char* openedInstead (const char* name)
+    {
+        const auto* instead = fontConfigurationInstead.load();
+        return instead != nullptr && name != nullptr && std::strcmp (name, systemFontConfiguration) == 0 ? instead : name;
+    }
+
+    mode_t modeArgument (int flags, va_list args)
+    {
+        return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t) va_arg (args, int) : 0;
+    }
+}
+
+// JUCE reads the system's font configuration from a fixed path; a test that
+// gives it one of its own has that file opened in its place.
+extern "C" int open (const char* name, int flags, ...)
+{
+    using Open = int (*) (const char*, int, ...);
+    static const auto next = reinterpret_cast<Open> (dlsym (RTLD_NEXT, "open"));
+    va_list args;
+    va_start (args, flags);
+    const auto mode = modeArgument (flags, args);
+    va_end (args);
+    return next (openedInstead (name), flags, mode);
+}
+
+extern "C" int open64 (const char* name, int flags, ...)
+{
+    using Open = int (*) (const char*, int, ...);
+    static const auto next = reinterpret_cast<Open> (dlsym (RTLD_NEXT, "open64"));
+    va_list args;
+    va_start (args, flags);
+    const auto mode = modeArgument (flags, args);
+    va_end (args);
+    return next (openedInstead (name), flags, mode);
 }
 
 // JUCE lists folders through opendir; this program's own definition counts
@@ -215,26 +284,44 @@ TEST (SystemFontScan, NoKeystrokeOrValueBoxWaitsForTheFontFolders)
     runInAFreshProcess ("SystemFontScan.DISABLED_KeystrokeInAFreshProcess");
 }
 
+namespace
+{
+    /** Whether a thread of this process waits in the kernel on a lock (a
+        futex), as one blocked on a lock another thread holds does. */
+    bool waitsOnALock (pid_t thread)
+    {
+        std::ifstream in ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+        long number = -1;
+        return static_cast<bool> (in >> number) && number == SYS_futex;
+    }
+}
+
 // Run only by the test below, in a process of its own.
 TEST (SystemFontScan, DISABLED_LookupDuringTheScanInAFreshProcess)
 {
-    {
-        const std::lock_guard<std::mutex> l (holdLock);
-        holdScan = true;
-    }
-    SystemFontScan::start();
-    {
-        std::unique_lock<std::mutex> l (holdLock);
-        ASSERT_TRUE (holdChanged.wait_for (l, std::chrono::seconds (20), [] { return scanHeld; }))
-            << "the scan did not begin";
-        lookupAsked = true;
-        holdChanged.notify_all();
-    }
+    ASSERT_TRUE (startAndHoldTheScan()) << "the scan did not begin";
 
-    // The scanning thread goes on now; this lookup comes while it runs.
+    // The lookup below is asked while the scan is held; the scan goes on
+    // once this thread waits on the font list (or the lookup has returned
+    // without waiting, which fails below).
+    const auto thisThread = (pid_t) ::syscall (SYS_gettid);
+    std::atomic<bool> lookupAsked { false }, lookupReturned { false };
+    std::thread releaser ([&]
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (! lookupReturned && ! (lookupAsked && waitsOnALock (thisThread)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        releaseTheScan();
+    });
+
+    lookupAsked = true;
     const auto namesDuringTheScan = juce::Font::findAllTypefaceNames();
+    const auto listingsWhenTheLookupReturned = otherThreadListings.load();
+    lookupReturned = true;
+    releaser.join();
 
     ASSERT_TRUE (waitFor ([] { return SystemFontScan::isDone(); }, 20000));
+    EXPECT_EQ (listingsWhenTheLookupReturned, otherThreadListings.load()) << "the lookup returned while the scan still read folders";
     const auto namesAfterTheScan = juce::Font::findAllTypefaceNames();
     EXPECT_GT (namesAfterTheScan.size(), 0);
     EXPECT_EQ (namesDuringTheScan.joinIntoString (", "), namesAfterTheScan.joinIntoString (", "))
@@ -252,4 +339,89 @@ TEST (SystemFontScan, ALookupWhileTheFontFoldersAreReadWaitsForThem)
         GTEST_SKIP() << systemFontFolder << " does not exist";
 
     runInAFreshProcess ("SystemFontScan.DISABLED_LookupDuringTheScanInAFreshProcess");
+}
+
+// Run only by the test below, in a process of its own.
+TEST (SystemFontScan, DISABLED_WhenDoneInAFreshProcess)
+{
+    ASSERT_TRUE (startAndHoldTheScan()) << "the scan did not begin";
+    EXPECT_FALSE (SystemFontScan::isDone()) << "done while the scan still reads its first folder";
+
+    // Asked for during the scan: called on the message thread once it has ended.
+    std::atomic<bool> called { false }, onTheMessageThread { false }, doneWhenCalled { false };
+    SystemFontScan::whenDone ([&]
+    {
+        onTheMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        doneWhenCalled = SystemFontScan::isDone();
+        called = true;
+    });
+    EXPECT_FALSE (called) << "called at once, during the scan";
+    ASSERT_TRUE (deliverPendingMessages());
+    EXPECT_FALSE (called) << "called before the scan ended";
+    EXPECT_FALSE (SystemFontScan::isDone());
+
+    releaseTheScan();
+    ASSERT_TRUE (waitFor ([&] { return called.load(); }, 20000)) << "never called";
+    EXPECT_TRUE (onTheMessageThread) << "called on another thread";
+    EXPECT_TRUE (doneWhenCalled);
+    EXPECT_TRUE (SystemFontScan::isDone());
+
+    // Asked for after the scan: called at once.
+    bool calledAfter = false;
+    SystemFontScan::whenDone ([&] { calledAfter = true; });
+    EXPECT_TRUE (calledAfter);
+}
+
+TEST (SystemFontScan, WhenDoneCallsBackOnTheMessageThreadOnceTheScanHasEnded)
+{
+    if (! juce::File (systemFontFolder).isDirectory())
+        GTEST_SKIP() << systemFontFolder << " does not exist";
+
+    runInAFreshProcess ("SystemFontScan.DISABLED_WhenDoneInAFreshProcess");
+}
+
+// Run only by the test below, in a process of its own.
+TEST (SystemFontScan, DISABLED_FontFoldersInTheHomeFolderInAFreshProcess)
+{
+    ScopedTestHome home;
+    ::unsetenv ("XDG_DATA_HOME");
+    ::unsetenv ("JUCE_FONT_PATH");
+
+    // One face in the folder named "~/.fonts", one in the one named by the
+    // desktop's data folder ("~/.local/share" when it is not set), and a
+    // configuration that names only these two.
+    struct Face { const char* file; const char* data; int size; };
+    const Face faces[] = {
+        { ".fonts/Display.ttf",            BinaryData::Digital_ttf, BinaryData::Digital_ttfSize },
+        { ".local/share/fonts/Sans.ttf",   BinaryData::Futura_ttf,  BinaryData::Futura_ttfSize },
+    };
+    juce::StringArray expected;
+    for (const auto& face : faces)
+    {
+        const auto file = home.getHome().getChildFile (face.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (face.data, (size_t) face.size));
+        expected.add (juce::Typeface::createSystemTypefaceFor (face.data, (size_t) face.size)->getName());
+    }
+    const auto configuration = home.getHome().getChildFile ("fonts.conf");
+    ASSERT_TRUE (configuration.replaceWithText ("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                                "  <dir>~/.fonts</dir>\n"
+                                                "  <dir prefix=\"xdg\">fonts</dir>\n"
+                                                "</fontconfig>\n"));
+    static std::string configurationPath;
+    configurationPath = configuration.getFullPathName().toStdString();
+    fontConfigurationInstead = configurationPath.c_str();
+
+    auto found = juce::Font::findAllTypefaceNames();
+    fontConfigurationInstead = nullptr;
+    found.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (found.joinIntoString (", "), expected.joinIntoString (", "));
+    for (const auto& family : expected)
+        EXPECT_EQ (juce::Font (family, 20.0f, juce::Font::plain).getTypefacePtr()->getName(), family);
+}
+
+TEST (SystemFontScan, FoldersTheFontConfigurationNamesInTheHomeFolderAreScannedThere)
+{
+    runInAFreshProcess ("SystemFontScan.DISABLED_FontFoldersInTheHomeFolderInAFreshProcess");
 }
