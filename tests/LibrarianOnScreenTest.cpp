@@ -546,21 +546,40 @@ TEST_F (LibrarianOnScreen, TheSaveAsDialogsNewFolderTakesTheKeyboardAndTheTreeLi
 
 TEST_F (LibrarianOnScreen, FoldersMadeBehindTheTreesBackAreListedOnceThePageIsShownAgain)
 {
-    // Made as another program makes them: the tree is not told.
+    // Made as another program makes them, while another page is up: the
+    // tree is not told. A sound page leaves the librarian page visible
+    // behind it; the preferences page and the library button hide it.
     auto& browser = *page->presetsBrowser;
-    const juce::File made[] = { library().getChildFile ("Elsewhere"), library().getChildFile ("User/Deeper/Deepest") };
-    for (const auto& folder : made)
-        ASSERT_TRUE (folder.createDirectory().wasOk());
-
     auto& libraryButton = *findChild<juce::Button> (*editor, "openLibrarian_k");
-    hand->click (libraryButton);
-    ASSERT_TRUE (waitFor ([&] { return ! page->isShowing(); })) << "the page did not go";
-    hand->click (libraryButton);
-    ASSERT_TRUE (waitFor ([&] { return page->isShowing(); })) << "the page did not come back";
+    const auto user = library().getChildFile ("User");
+    ASSERT_TRUE (waitFor ([&] { return treeShows (browser, user); }));
+    browser.tree->setSelectedFile (user);
+    ASSERT_TRUE (waitFor ([&] { return browser.getSelectedFolder() == user; }));
 
-    for (const auto& folder : made)
-        EXPECT_TRUE (waitFor ([&] { return treeShows (browser, folder); }))
-            << "the tree does not list " << folder.getRelativePathFrom (library());
+    const char* pages[] = { "showSorvanta_k", "showUnderTheWood_k", "showExtended_k", "openPrefs_k", "openLibrarian_k" };
+    for (const auto* button : pages)
+    {
+        SCOPED_TRACE (button);
+        hand->click (*findChild<juce::Button> (*editor, button));
+        ASSERT_TRUE (waitFor ([&] { return page->isCovered(); })) << "the page did not go";
+
+        const juce::File made[] = { library().getChildFile (juce::String ("Elsewhere ") + button),
+                                    user.getChildFile (juce::String ("Deeper ") + button + "/Deepest") };
+        for (const auto& folder : made)
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        hand->click (libraryButton);
+        ASSERT_TRUE (waitFor ([&] { return ! page->isCovered() && libraryButton.getToggleState(); })) << "the page did not come back";
+
+        for (const auto& folder : made)
+            EXPECT_TRUE (waitFor ([&] { return treeShows (browser, folder); }))
+                << "the tree does not list " << folder.getRelativePathFrom (library());
+
+        // Listed again, the tree keeps its selection, and the preset table its folder.
+        EXPECT_TRUE (waitFor ([&] { return ! browser.isLoading() && browser.getSelectedFolder() == user; }))
+            << "the selection went to " << browser.getSelectedFolder().getFullPathName();
+        EXPECT_EQ (page->presetsDisplay->getCurrentFolder(), user);
+    }
 }
 
 TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
