@@ -514,7 +514,15 @@ TEST_F (LibrarianOnScreen, TheSaveAsDialogsNewFolderTakesTheKeyboardAndTheTreeLi
         auto* newFolder = ComponentSearch::findInside<juce::TextButton> (*dialog, [] (juce::TextButton& b)
                                                                          { return b.getButtonText() == "New Folder"; });
         ASSERT_NE (newFolder, nullptr);
-        RealInput::settle (200);
+        // As the user sees it before clicking: the dialog in its place, its
+        // name field with the keyboard (which the dialog hands on when its
+        // window gets the focus, a moment after it opens).
+        ASSERT_TRUE (waitFor ([&]
+        {
+            auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            return field != nullptr && dialog->isParentOf (field) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused()
+                && hand->screenBoundsOf (*newFolder) == newFolder->getScreenBounds();
+        })) << "the dialog never came to rest with the keyboard";
         hand->click (*newFolder);
         ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
                                               && hand->isOnScreen (*modalWindow()); })) << "no folder name window";
@@ -739,6 +747,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
     page->presetsDisplay->reload();
     settleDown();
     const auto foldersBefore = folderListing (library());
+    WatchedLibraryDialogs watched;
     auto& presets = page->presetsDisplay->table;
     auto& tree = *page->presetsBrowser->tree;
     auto& dragContainer = *juce::DragAndDropContainer::findParentDragContainerFor (&bank.table);
@@ -871,6 +880,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
             ASSERT_FALSE (area.isEmpty()) << what;
             const auto pointer = area.getCentre();
             const auto before = selectedRows (target.table);
+            const auto answersBefore = watched.seen->answers.size();
 
             hand->press (pointer, how.button, how.keys);
             if (how.holdMs > 0)
@@ -889,16 +899,18 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
                 << what << ": the menu " << menuArea.toString() << " is far from the pointer " << pointer.toString();
 
             // The click that opened the menu chose nothing from it: it stays
-            // open, and nothing else opens.
-            auto since = juce::Time::getMillisecondCounter();
-            waitFor ([&]
-            {
-                if (menuWindow() == nullptr || modalWindow() != menuWindow())
-                    return true;
-                return juce::Time::getMillisecondCounter() - since > 300;
-            });
+            // open, and nothing else opens. Looked at once the program has
+            // had every event the hand made and the menu has looked at the
+            // buttons past its first quarter of a second (in which it takes
+            // no release), so a release that chooses has done so.
+            hand->sync();
+            deliverPendingMessages();
+            runTimersDueWithin (300);
+            deliverPendingMessages();
             EXPECT_TRUE (menuWindow() != nullptr && modalWindow() == menuWindow())
                 << what << ": the menu closed, or something opened over it";
+            EXPECT_EQ (watched.seen->answers.size(), answersBefore) << what << ": the menu answered";
+            EXPECT_TRUE (watched.seen->asked.isEmpty()) << what << ": " << watched.seen->asked.joinIntoString (", ");
 
             // The menu acts on what is selected, and that holds the row clicked:
             // alone when it was not selected before.
