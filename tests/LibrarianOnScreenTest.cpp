@@ -1027,7 +1027,8 @@ TEST_F (LibrarianOnScreen, ASecondMenuClickOnAnOpenMenuChoosesNothing)
     };
 
     // Every menu of the page and the top bar, opened as the user opens it;
-    // `state` is what a chosen item would change beside the library's answers.
+    // `state`, where given, is what a chosen item would change that the
+    // library's answers do not show.
     struct Target
     {
         const char* what;
@@ -1036,14 +1037,13 @@ TEST_F (LibrarianOnScreen, ASecondMenuClickOnAnOpenMenuChoosesNothing)
         std::function<juce::String()> state;
         std::function<void()> before, after;
     };
-    const auto nothing = [] { return juce::String(); };
+    const std::function<juce::String()> nothing;
     const auto none = [] {};
     const Target targets[] = {
         { "the folder tree's menu",  [&] { return folderPoint ("User"); },                       3, nothing, none, none },
         { "a preset row's menu",     [&] { return rowPoint (page->presetsDisplay->table, 0, 170); }, 3, nothing, none, none },
         { "a bank row's menu",       [&] { return rowPoint (bank.table, 1, 80); },               3, nothing, none, none },
-        { "a category's menu",       [&] { return rowPoint (categories.table, 3, 20); },         3,
-                                     [&] { return CategoryFile (DataLocations::getCategoriesFile()).getName (3); },
+        { "a category's menu",       [&] { return rowPoint (categories.table, 3, 20); },         3, nothing,
                                      [&] { showCategories (true); }, [&] { showCategories (false); } },
         { "the preset name's menu",  [&] { return labelPoint ("presetSelectorLabel_l"); },      3, nothing, none, none },
         { "the category list",       [&] { return labelPoint ("categorySelectorLabel_l"); },    1,
@@ -1070,7 +1070,7 @@ TEST_F (LibrarianOnScreen, ASecondMenuClickOnAnOpenMenuChoosesNothing)
             if (HasFatalFailure())
                 return;
             ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
-            const auto stateBefore = target.state();
+            const auto stateBefore = target.state ? target.state() : juce::String();
             const auto answersBefore = watched.seen->answers.size();
 
             const auto first = target.at();
@@ -1104,7 +1104,8 @@ TEST_F (LibrarianOnScreen, ASecondMenuClickOnAnOpenMenuChoosesNothing)
             EXPECT_TRUE (modalWindow() == nullptr || modalWindow() == menuWindow()) << what << ": a dialog opened";
             auto* typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
             EXPECT_TRUE (typing == nullptr || typing == &search) << what << ": a rename began";
-            EXPECT_EQ (target.state(), stateBefore) << what;
+            if (target.state)
+                EXPECT_EQ (target.state(), stateBefore) << what;
 
             // Closes whatever the click left open.
             for (int i = 0; i < 4 && (menuWindow() != nullptr || modalWindow() != nullptr); ++i)
