@@ -72,6 +72,7 @@ add_library(SorvantaCore STATIC
     editor/KeyboardKeepingTextEditor.cpp
     editor/KeyboardKeepingLabel.cpp
     editor/StrandedWindowEvents.cpp
+    editor/RestingPointer.cpp
     librarian/PanelLibrarian.cpp)
 
 # The librarian's data layer: folders of presets, names, bank slots and dumps.

@@ -10,6 +10,7 @@
 #include "editor/PanelPreferences.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/PanelUnderTheWood.h"
+#include "editor/RestingPointer.h"
 #include "editor/SystemFontScan.h"
 #include "librarian/CategoryFile.h"
 #include "librarian/HardwareBank.h"
@@ -779,6 +780,7 @@ void PluginAudioProcessorEditor::updateParametersFromFilter()
 
     showModelValues();
     updateCategoryAndPresetSelectors();
+    RestingPointer::catchUp (*this);
     updatePopValue (getComponentUnderPointer());
 }
 

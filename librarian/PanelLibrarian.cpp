@@ -284,11 +284,7 @@ void PanelLibrarian::visibilityChanged()
     if (! isVisible())
         return;
 
-    if (! listingHeld)
-    {
-        presetsDisplay->reload();
-        presetsBrowser->refresh();
-    }
+    listLibraryAgain();
 
     if (! isBankInSync())
         connectToHardware();
@@ -345,9 +341,26 @@ void PanelLibrarian::startListing()
 
 void PanelLibrarian::fadeInAndShow()
 {
+    const bool firstListing = listingHeld;
     startListing();
+
+    // Behind a sound page the page stays visible, so coming back to the front
+    // is no change of visibility: what other programs made meanwhile is
+    // listed here instead.
+    const bool wasVisible = isVisible();
     setVisible (true);
     toFront (false);
+    if (wasVisible && ! firstListing)
+        listLibraryAgain();
+}
+
+void PanelLibrarian::listLibraryAgain()
+{
+    if (listingHeld)
+        return;
+
+    presetsDisplay->reload();
+    presetsBrowser->refresh();
 }
 
 void PanelLibrarian::fadeOutAndHide()

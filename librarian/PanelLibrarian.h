@@ -221,6 +221,12 @@ private:
     /** The transfer's progress bar shows while a transfer shows progress and
         the page is seen; hidden, it also stops its timer. */
     void showProgressBarWhereSeen();
+
+    /** Reads the preset table's folder and the folder tree again (keeping
+        what is selected), for what other programs changed while the page was
+        out of sight; nothing while the listing is held back. */
+    void listLibraryAgain();
+
     void componentChildrenChanged (juce::Component&) override   { showProgressBarWhereSeen(); }
     void startBankRequest();
     void progressTick();

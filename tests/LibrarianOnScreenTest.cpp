@@ -12,10 +12,13 @@
 #include "librarian/FileDialogKeyboard.h"
 #include "librarian/HardwareBank.h"
 #include "librarian/HardwareBankSlots.h"
+#include "librarian/LibraryDialogs.h"
 #include "librarian/PanelLibrarian.h"
 #include "librarian/PresetsDisplay.h"
 #include "librarian/Presetsbrowser.h"
 #include "model/DataLocations.h"
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 #undef KeyPress   // Xlib's event type, JUCE's class
@@ -279,6 +282,66 @@ namespace
             return hand->screenBoundsOf (c) - hand->screenBoundsOf (*editor).getPosition();
         }
     };
+    /** Passes the library's questions on to the real windows and keeps what
+        came of them: the items menus answered (0 when a menu was closed
+        without a choice) and the other questions asked. */
+    struct WatchedLibraryDialogs : LibraryDialogs::Handler
+    {
+        WatchedLibraryDialogs()              { previous = LibraryDialogs::setHandler (this); }
+        ~WatchedLibraryDialogs() override    { LibraryDialogs::setHandler (previous); }
+
+        /** Outlives the handler: a menu may answer after the test. */
+        struct Seen
+        {
+            std::vector<int> answers;
+            juce::StringArray asked;
+        };
+        std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+
+        void confirm (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override
+        {
+            seen->asked.add ("confirm " + title);
+            passOn ([&] { LibraryDialogs::confirm (title, message, std::move (answer)); });
+        }
+
+        void askForName (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
+                         std::function<void (bool, const juce::String&)> answer) override
+        {
+            seen->asked.add ("name " + title);
+            passOn ([&] { LibraryDialogs::askForName (title, prompt, initialText, std::move (answer)); });
+        }
+
+        void chooseFromMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                             std::function<void (int)> answer) override
+        {
+            passOn ([&]
+            {
+                LibraryDialogs::chooseFromMenu (menu, options, [s = seen, answer = std::move (answer)] (int item)
+                {
+                    s->answers.push_back (item);
+                    answer (item);
+                });
+            });
+        }
+
+        void askForFileToSave (const juce::String& title, const juce::File& proposed, const juce::String& patterns,
+                               std::function<void (const juce::File&)> answer) override
+        {
+            seen->asked.add ("save " + title);
+            passOn ([&] { LibraryDialogs::askForFileToSave (title, proposed, patterns, std::move (answer)); });
+        }
+
+    private:
+        template <typename Ask>
+        void passOn (Ask&& ask)
+        {
+            LibraryDialogs::setHandler (previous);
+            ask();
+            LibraryDialogs::setHandler (this);
+        }
+
+        LibraryDialogs::Handler* previous = nullptr;
+    };
 }
 
 //==============================================================================
@@ -451,7 +514,15 @@ TEST_F (LibrarianOnScreen, TheSaveAsDialogsNewFolderTakesTheKeyboardAndTheTreeLi
         auto* newFolder = ComponentSearch::findInside<juce::TextButton> (*dialog, [] (juce::TextButton& b)
                                                                          { return b.getButtonText() == "New Folder"; });
         ASSERT_NE (newFolder, nullptr);
-        RealInput::settle (200);
+        // As the user sees it before clicking: the dialog in its place, its
+        // name field with the keyboard (which the dialog hands on when its
+        // window gets the focus, a moment after it opens).
+        ASSERT_TRUE (waitFor ([&]
+        {
+            auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            return field != nullptr && dialog->isParentOf (field) && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused()
+                && hand->screenBoundsOf (*newFolder) == newFolder->getScreenBounds();
+        })) << "the dialog never came to rest with the keyboard";
         hand->click (*newFolder);
         ASSERT_TRUE (waitFor ([this] { return dynamic_cast<juce::AlertWindow*> (modalWindow()) != nullptr
                                               && hand->isOnScreen (*modalWindow()); })) << "no folder name window";
@@ -483,21 +554,40 @@ TEST_F (LibrarianOnScreen, TheSaveAsDialogsNewFolderTakesTheKeyboardAndTheTreeLi
 
 TEST_F (LibrarianOnScreen, FoldersMadeBehindTheTreesBackAreListedOnceThePageIsShownAgain)
 {
-    // Made as another program makes them: the tree is not told.
+    // Made as another program makes them, while another page is up: the
+    // tree is not told. A sound page leaves the librarian page visible
+    // behind it; the preferences page and the library button hide it.
     auto& browser = *page->presetsBrowser;
-    const juce::File made[] = { library().getChildFile ("Elsewhere"), library().getChildFile ("User/Deeper/Deepest") };
-    for (const auto& folder : made)
-        ASSERT_TRUE (folder.createDirectory().wasOk());
-
     auto& libraryButton = *findChild<juce::Button> (*editor, "openLibrarian_k");
-    hand->click (libraryButton);
-    ASSERT_TRUE (waitFor ([&] { return ! page->isShowing(); })) << "the page did not go";
-    hand->click (libraryButton);
-    ASSERT_TRUE (waitFor ([&] { return page->isShowing(); })) << "the page did not come back";
+    const auto user = library().getChildFile ("User");
+    ASSERT_TRUE (waitFor ([&] { return treeShows (browser, user); }));
+    browser.tree->setSelectedFile (user);
+    ASSERT_TRUE (waitFor ([&] { return browser.getSelectedFolder() == user; }));
 
-    for (const auto& folder : made)
-        EXPECT_TRUE (waitFor ([&] { return treeShows (browser, folder); }))
-            << "the tree does not list " << folder.getRelativePathFrom (library());
+    const char* pages[] = { "showSorvanta_k", "showUnderTheWood_k", "showExtended_k", "openPrefs_k", "openLibrarian_k" };
+    for (const auto* button : pages)
+    {
+        SCOPED_TRACE (button);
+        hand->click (*findChild<juce::Button> (*editor, button));
+        ASSERT_TRUE (waitFor ([&] { return page->isCovered(); })) << "the page did not go";
+
+        const juce::File made[] = { library().getChildFile (juce::String ("Elsewhere ") + button),
+                                    user.getChildFile (juce::String ("Deeper ") + button + "/Deepest") };
+        for (const auto& folder : made)
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+
+        hand->click (libraryButton);
+        ASSERT_TRUE (waitFor ([&] { return ! page->isCovered() && libraryButton.getToggleState(); })) << "the page did not come back";
+
+        for (const auto& folder : made)
+            EXPECT_TRUE (waitFor ([&] { return treeShows (browser, folder); }))
+                << "the tree does not list " << folder.getRelativePathFrom (library());
+
+        // Listed again, the tree keeps its selection, and the preset table its folder.
+        EXPECT_TRUE (waitFor ([&] { return ! browser.isLoading() && browser.getSelectedFolder() == user; }))
+            << "the selection went to " << browser.getSelectedFolder().getFullPathName();
+        EXPECT_EQ (page->presetsDisplay->getCurrentFolder(), user);
+    }
 }
 
 TEST_F (LibrarianOnScreen, AnExportedBankIsListedWhereTheImportDialogStarts)
@@ -657,6 +747,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
     page->presetsDisplay->reload();
     settleDown();
     const auto foldersBefore = folderListing (library());
+    WatchedLibraryDialogs watched;
     auto& presets = page->presetsDisplay->table;
     auto& tree = *page->presetsBrowser->tree;
     auto& dragContainer = *juce::DragAndDropContainer::findParentDragContainerFor (&bank.table);
@@ -789,6 +880,7 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
             ASSERT_FALSE (area.isEmpty()) << what;
             const auto pointer = area.getCentre();
             const auto before = selectedRows (target.table);
+            const auto answersBefore = watched.seen->answers.size();
 
             hand->press (pointer, how.button, how.keys);
             if (how.holdMs > 0)
@@ -807,16 +899,18 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
                 << what << ": the menu " << menuArea.toString() << " is far from the pointer " << pointer.toString();
 
             // The click that opened the menu chose nothing from it: it stays
-            // open, and nothing else opens.
-            auto since = juce::Time::getMillisecondCounter();
-            waitFor ([&]
-            {
-                if (menuWindow() == nullptr || modalWindow() != menuWindow())
-                    return true;
-                return juce::Time::getMillisecondCounter() - since > 300;
-            });
+            // open, and nothing else opens. Looked at once the program has
+            // had every event the hand made and the menu has looked at the
+            // buttons past its first quarter of a second (in which it takes
+            // no release), so a release that chooses has done so.
+            hand->sync();
+            deliverPendingMessages();
+            runTimersDueWithin (300);
+            deliverPendingMessages();
             EXPECT_TRUE (menuWindow() != nullptr && modalWindow() == menuWindow())
                 << what << ": the menu closed, or something opened over it";
+            EXPECT_EQ (watched.seen->answers.size(), answersBefore) << what << ": the menu answered";
+            EXPECT_TRUE (watched.seen->asked.isEmpty()) << what << ": " << watched.seen->asked.joinIntoString (", ");
 
             // The menu acts on what is selected, and that holds the row clicked:
             // alone when it was not selected before.
@@ -838,6 +932,195 @@ TEST_F (LibrarianOnScreen, EveryMenuClickOpensItsMenuAtThePointerAndChoosesNothi
     }
 
     EXPECT_EQ (folderListing (library()), foldersBefore) << "a menu made or renamed a folder";
+}
+
+TEST_F (LibrarianOnScreen, CtrlClicksInTheCategoryEditorAddToTheSelectionAndOpenNoMenu)
+{
+    hand->click (*page->editCategoriesToggle);
+    auto& table = page->categoriesEditor->table;
+    ASSERT_TRUE (waitFor ([&] { return table.isShowing(); }));
+
+    const auto rowPoint = [&] (int row)
+    {
+        const auto shown = table.getRowPosition (row, true).getIntersection (table.getLocalBounds());
+        return (shown + hand->screenBoundsOf (table).getPosition()).getCentre();
+    };
+    const auto selectedRows = [&]
+    {
+        juce::StringArray rows;
+        for (int i = 0; i < table.getNumSelectedRows(); ++i)
+            rows.add (juce::String (table.getSelectedRow (i)));
+        return rows.joinIntoString (" ");
+    };
+
+    // A plain click selects a row alone; Ctrl with a click adds a row or
+    // takes it out, quick or held a while.
+    struct Step { int row; juce::StringArray keys; int holdMs; const char* selected; };
+    const Step steps[] = {
+        { 2, {},              0,   "2" },
+        { 5, { "Control_L" }, 0,   "2 5" },
+        { 7, { "Control_L" }, 350, "2 5 7" },
+        { 2, { "Control_L" }, 0,   "5 7" },
+        { 4, {},              0,   "4" },
+    };
+    for (const auto& step : steps)
+    {
+        const auto what = juce::String (step.keys.isEmpty() ? "a click" : "a Ctrl-click") + " on row " + juce::String (step.row);
+        hand->press (rowPoint (step.row), 1, step.keys);
+        if (step.holdMs > 0)
+            RealInput::settle (step.holdMs);
+        hand->release (1, step.keys);
+
+        // A menu asked for by the click opens once the button is up and the
+        // message and timer it waits for have come.
+        deliverPendingMessages();
+        runTimersDueWithin (50);
+        deliverPendingMessages();
+        EXPECT_EQ (menuWindow(), nullptr) << what << ": a menu opened";
+        EXPECT_EQ (modalWindow(), nullptr) << what << ": something opened";
+        EXPECT_EQ (selectedRows(), step.selected) << what;
+
+        hand->key ("Escape");
+        ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr && modalWindow() == nullptr; })) << what;
+    }
+}
+
+TEST_F (LibrarianOnScreen, ASecondMenuClickOnAnOpenMenuChoosesNothing)
+{
+    auto& bank = *page->hardwareBank;
+    for (int slot = 0; slot < 4; ++slot)
+        writePreset (HardwareBankSlots::slotFile (bank.bankFolder, slot), "Slot " + juce::String (slot));
+    bank.reloadFolder();
+    writePreset (library().getChildFile ("User/Alpha.syx"), "Alpha");
+    page->presetsDisplay->reload();
+    settleDown();
+    WatchedLibraryDialogs watched;
+    auto& tree = *page->presetsBrowser->tree;
+    auto& categories = *page->categoriesEditor;
+    auto& search = *page->searchEditor;
+    auto& categorySelector = *findChild<juce::ComboBox> (*editor, "categorySelector_k");
+
+    const auto rowPoint = [this] (DragAndDropTableListBox& table, int row, int left)
+    {
+        const auto shown = table.getRowPosition (row, true).getIntersection (table.getLocalBounds()).withTrimmedLeft (left);
+        return (shown + hand->screenBoundsOf (table).getPosition()).getCentre();
+    };
+    const auto folderPoint = [&] (const juce::String& name)
+    {
+        for (int row = 0; row < tree.getNumRowsInTree(); ++row)
+            if (auto* item = tree.getItemOnRow (row); juce::File (item->getUniqueName()).getFileName() == name)
+            {
+                const auto shown = item->getItemPosition (true);
+                return hand->screenBoundsOf (tree).getPosition() + juce::Point<int> (shown.getX() + 50, shown.getCentreY());
+            }
+        return juce::Point<int>();
+    };
+    const auto labelPoint = [this] (const char* name)
+    {
+        return hand->screenBoundsOf (*findChild<juce::Label> (*editor, name)).getCentre();
+    };
+    const auto showCategories = [&] (bool shown)
+    {
+        if (page->editCategoriesToggle->getToggleState() != shown)
+            hand->click (*page->editCategoriesToggle);
+        ASSERT_TRUE (waitFor ([&] { return categories.isShowing() == shown; }));
+    };
+
+    // Every menu of the page and the top bar, opened as the user opens it;
+    // `state`, where given, is what a chosen item would change that the
+    // library's answers do not show.
+    struct Target
+    {
+        const char* what;
+        std::function<juce::Point<int>()> at;
+        int button;
+        std::function<juce::String()> state;
+        std::function<void()> before, after;
+    };
+    const std::function<juce::String()> nothing;
+    const auto none = [] {};
+    const Target targets[] = {
+        { "the folder tree's menu",  [&] { return folderPoint ("User"); },                       3, nothing, none, none },
+        { "a preset row's menu",     [&] { return rowPoint (page->presetsDisplay->table, 0, 170); }, 3, nothing, none, none },
+        { "a bank row's menu",       [&] { return rowPoint (bank.table, 1, 80); },               3, nothing, none, none },
+        { "a category's menu",       [&] { return rowPoint (categories.table, 3, 20); },         3, nothing,
+                                     [&] { showCategories (true); }, [&] { showCategories (false); } },
+        { "the preset name's menu",  [&] { return labelPoint ("presetSelectorLabel_l"); },      3, nothing, none, none },
+        { "the category list",       [&] { return labelPoint ("categorySelectorLabel_l"); },    1,
+                                     [&] { return juce::String (categorySelector.getSelectedId()); }, none, none },
+        { "the search field's menu", [&] { return hand->screenBoundsOf (search).getCentre(); }, 3,
+                                     [&] { return search.getText() + "|" + juce::String (search.getHighlightedRegion().getLength()); },
+                                     [&] { search.setText ("Alp", false); search.selectAll(); }, none },
+    };
+
+    // The second click on each menu: a right click where the first one was
+    // (on the menu's corner, or its first item), and a Ctrl-click on the
+    // menu's second item (its first, when it has one).
+    enum class Place { whereTheFirstWas, onTheSecondItem };
+    struct Hand { const char* how; int button; juce::StringArray keys; Place place; };
+    const Hand hands[] = { { "a right click where the first click was", 3, {}, Place::whereTheFirstWas },
+                           { "a Ctrl-click on the second item", 1, { "Control_L" }, Place::onTheSecondItem } };
+
+    for (const auto& target : targets)
+        for (const auto& how : hands)
+        {
+            const auto place = how.place;
+            const auto what = juce::String (how.how) + " of " + target.what;
+            target.before();
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE (waitFor ([this] { return ! page->presetsDisplay->isListing(); }));
+            const auto stateBefore = target.state ? target.state() : juce::String();
+            const auto answersBefore = watched.seen->answers.size();
+
+            const auto first = target.at();
+            hand->click (first, target.button);
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() != nullptr && hand->isOnScreen (*menuWindow()); }))
+                << what << ": no menu opened";
+            juce::Component::SafePointer<juce::Component> menu (menuWindow());
+
+            // The hand comes back a moment later, as one that thinks its
+            // first click was lost (a menu takes no release in its first
+            // quarter of a second).
+            RealInput::settle (300);
+            ASSERT_NE (menu.getComponent(), nullptr) << what << ": the menu closed by itself";
+            auto* item = menu->getChildComponent (juce::jmin (1, menu->getNumChildComponents() - 1));
+            ASSERT_NE (item, nullptr) << what;
+            const auto second = place == Place::whereTheFirstWas ? first : hand->screenBoundsOf (*item).getCentre();
+            hand->click (second, how.button, how.keys);
+
+            // The menu closes (or opens again where the click was); any
+            // choice it made has been acted on once the messages it posted
+            // and the timers they started have run.
+            EXPECT_TRUE (waitFor ([&] { return menu == nullptr || ! menu->isShowing(); })) << what << ": the menu stayed open";
+            deliverPendingMessages();
+            runTimersDueWithin (100);
+            deliverPendingMessages();
+
+            const auto answers = std::vector<int> (watched.seen->answers.begin() + (long) answersBefore, watched.seen->answers.end());
+            EXPECT_TRUE (std::all_of (answers.begin(), answers.end(), [] (int a) { return a == 0; }))
+                << what << ": the menu answered item " << (answers.empty() ? 0 : answers.back());
+            EXPECT_TRUE (watched.seen->asked.isEmpty()) << what << ": " << watched.seen->asked.joinIntoString (", ");
+            EXPECT_TRUE (modalWindow() == nullptr || modalWindow() == menuWindow()) << what << ": a dialog opened";
+            auto* typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            EXPECT_TRUE (typing == nullptr || typing == &search) << what << ": a rename began";
+            if (target.state)
+                EXPECT_EQ (target.state(), stateBefore) << what;
+
+            // Closes whatever the click left open.
+            for (int i = 0; i < 4 && (menuWindow() != nullptr || modalWindow() != nullptr); ++i)
+            {
+                hand->key ("Escape");
+                waitFor ([this] { return menuWindow() == nullptr && modalWindow() == nullptr; }, 2000);
+            }
+            if (typing != nullptr && typing != &search)
+                hand->key ("Escape");
+            ASSERT_TRUE (waitFor ([this] { return menuWindow() == nullptr && modalWindow() == nullptr; })) << what;
+            watched.seen->asked.clear();
+            target.after();
+            if (HasFatalFailure())
+                return;
+        }
 }
 
 //==============================================================================
@@ -869,6 +1152,16 @@ TEST (LibrarianScreen, NoPictureOutlivesAClosedDialogOrADrag)
 TEST (LibrarianScreen, MenuClicksOpenTheirMenuAndChooseNothing)
 {
     runOnAScreenOfItsOwn ("LibrarianOnScreen.EveryMenuClick*", 400000);
+}
+
+TEST (LibrarianScreen, ASecondMenuClickChoosesNothing)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.ASecondMenuClick*", 240000);
+}
+
+TEST (LibrarianScreen, CtrlClicksInTheCategoryEditorSelect)
+{
+    runOnAScreenOfItsOwn ("LibrarianOnScreen.CtrlClicksInTheCategoryEditor*", 120000);
 }
 
 TEST (LibrarianScreen, BankFilesAreSavedWhereTheImportDialogLooks)

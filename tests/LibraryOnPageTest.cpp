@@ -3,6 +3,7 @@
 // and what the preset table and the folder tree do through the page.
 
 #include "tests/LibrarianFixture.h"
+#include "tests/ScopedOwnerPermissions.h"
 #include "tests/ScopedRefusedRename.h"
 #include "tests/ScriptedLibraryDialogs.h"
 
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace librarian_test;
 
@@ -240,10 +242,14 @@ TEST_F (LibraryOnPage, ASaveThatCannotWriteNamesTheFileAndTheSystemsReason)
         { "the folder is now a file", [&] { folder.moveFileTo (moved); folder.replaceWithText ("x"); },
                                       [&] { folder.deleteFile(); moved.moveFileTo (folder); }, std::strerror (ENOTDIR) },
     };
-    // Root writes whatever the permissions say.
-    if (::geteuid() != 0)
-        cases.push_back ({ "a folder without write permission", [&] { folder.setReadOnly (true, false); },
-                                                                [&] { folder.setReadOnly (false, false); }, std::strerror (EACCES) });
+    // Root writes whatever the permissions say, unless this thread is held
+    // to them as their owner is.
+    std::optional<ScopedOwnerPermissions> asOwner;
+    const bool ownerCanBeHeld = ScopedOwnerPermissions().isHeld();
+    if (ownerCanBeHeld)
+        cases.push_back ({ "a folder without write permission", [&] { folder.setReadOnly (true, false); asOwner.emplace(); },
+                                                                [&] { asOwner.reset(); folder.setReadOnly (false, false); },
+                                                                std::strerror (EACCES) });
 
     for (const auto& c : cases)
     {
@@ -261,6 +267,9 @@ TEST_F (LibraryOnPage, ASaveThatCannotWriteNamesTheFileAndTheSystemsReason)
         EXPECT_TRUE (alert.message.contains (c.reason)) << alert.message;
         EXPECT_EQ (contentOf (preset), before);
     }
+
+    if (! ownerCanBeHeld)
+        GTEST_SKIP() << "a folder without write permission: this thread cannot be held to the permission bits";
 }
 
 TEST_F (LibraryOnPage, ASaveToASlotThatCannotBeWrittenSendsNothingAndLeavesTheSlotsMarkAsItWas)

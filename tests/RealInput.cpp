@@ -37,6 +37,12 @@ void RealInput::flush()
     settle();
 }
 
+void RealInput::sync()
+{
+    if (display != nullptr)
+        XSync (display, False);
+}
+
 void RealInput::moveTo (juce::Point<int> at)
 {
     if (display == nullptr)

@@ -67,6 +67,10 @@ public:
     /** What the screen shows in this area (screen coordinates). */
     juce::Image grab (juce::Rectangle<int> screenArea) const;
 
+    /** Waits until the X server has handled everything this hand sent, so
+        the events it made of them are on their way to the program. */
+    void sync();
+
     /** Lets the program handle what was sent, for this long. */
     static void settle (int milliseconds = 60);
 

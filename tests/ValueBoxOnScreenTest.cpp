@@ -9,6 +9,7 @@
 #include "editor/MainPageLayout.h"
 #include "editor/PanelSorvanta.h"
 #include "editor/EditorLayout.h"
+#include "editor/SystemFontScan.h"
 #include "standalone/MainComponent.h"
 #include "standalone/MainWindow.h"
 
@@ -60,10 +61,12 @@ TEST (ValueBoxOnScreen, AWindowOpeningUnderARestingPointerShowsTheValueOfTheKnob
     {
         SCOPED_TRACE (c.where);
 
-        // The window is centred on the screen at its size.
+        // The window is centred on the screen at its size. The pointer is
+        // there once the server says so.
         const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-        hand.moveTo (area.getCentre() - juce::Point<int> (440, 310) + c.rest);
-        RealInput::settle (100);
+        const auto pointer = area.getCentre() - juce::Point<int> (440, 310) + c.rest;
+        hand.moveTo (pointer);
+        ASSERT_TRUE (waitFor ([&] { return juce::Desktop::getMousePosition() == pointer; })) << "the pointer did not get there";
 
         MainWindow window (true);
         auto* content = dynamic_cast<MainComponent*> (window.getContentComponent());
@@ -74,13 +77,23 @@ TEST (ValueBoxOnScreen, AWindowOpeningUnderARestingPointerShowsTheValueOfTheKnob
         EnterSeen enter;
         editor->addMouseListener (&enter, true);
 
-        // Open, in its place, and the pointer's arrival handled: what the
-        // poll shows then is what stays on the screen until the pointer moves.
-        ASSERT_TRUE (waitFor ([&] { return hand.isOnScreen (window) && enter.seen
+        // Open, in its place, the pointer's arrival handled and the value
+        // box's font at hand: from then on the poll shows what stays on the
+        // screen until the pointer moves.
+        ASSERT_TRUE (waitFor ([&] { return hand.isOnScreen (window) && enter.seen && SystemFontScan::isDone()
                                            && hand.screenBoundsOf (*editor) == editor->getScreenBounds(); }, 10000))
             << "the window never showed under the pointer";
-        RealInput::settle (100);
+        deliverPendingMessages();
         editor->updateParametersFromFilter();
+
+        // The knob under the pointer, and no other, has the look of a knob
+        // under the pointer; the value box shows that knob's value.
+        auto& mainPage = *editor->getMainPage();
+        juce::StringArray hovered;
+        for (auto* child : mainPage.getChildren())
+            if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->isMouseOverOrDragging())
+                hovered.add (slider->getName());
+        EXPECT_EQ (hovered.joinIntoString (" "), juce::String (c.knob != nullptr ? c.knob : ""));
 
         auto& box = *editor->getPopValue();
         if (c.knob == nullptr)
@@ -89,7 +102,7 @@ TEST (ValueBoxOnScreen, AWindowOpeningUnderARestingPointerShowsTheValueOfTheKnob
         }
         else
         {
-            auto& knob = *findChild<juce::Slider> (*editor->getMainPage(), c.knob);
+            auto& knob = *findChild<juce::Slider> (mainPage, c.knob);
             ASSERT_TRUE (box.isVisible()) << "no value box";
             EXPECT_EQ (box.getBounds().getCentreX(), editor->getLocalArea (&knob, knob.getLocalBounds()).getCentreX())
                 << "the value box stands at " << box.getBounds().toString();
