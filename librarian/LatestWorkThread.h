@@ -15,10 +15,12 @@
     of work that a newer request has outdated is dropped. So a window never
     waits for a folder, and never shows an older folder over a newer one.
 
-        worker.run ([folder] (const LatestWorkThread::StopFlag& stop)
+        worker.run ([folder] (const LatestWorkThread::StopFlag& stop) -> LatestWorkThread::Answer
         {
-            auto listing = scanner.scan (folder, stop);  // background thread
-            return [this, listing] { show (listing); };  // message thread, if still the newest
+            auto listing = list (folder, stop);           // background thread
+            if (listing.stopped)
+                return nullptr;
+            return [this, listing] { show (listing); };   // message thread, if still the newest
         });
 
     Each piece of work is handed a flag that is raised as soon as its answer
