@@ -98,7 +98,7 @@ void PluginAudioProcessorEditor::listSelectorFolder (const juce::File& folder)
     const bool bank = isBankSelectorFolder();
     const auto categoriesFile = processor.categoriesFile;
 
-    selectorLister.run ([this, folder, bank, categoriesFile]
+    selectorLister.run ([this, folder, bank, categoriesFile] (const LatestWorkThread::StopFlag& stop) -> LatestWorkThread::Answer
     {
         std::vector<PresetSelectorLists::Entry> entries;
         if (bank)
@@ -112,7 +112,11 @@ void PluginAudioProcessorEditor::listSelectorFolder (const juce::File& folder)
         {
             PresetFolderScanner::Options options;
             options.orderByFileName = true;
-            entries = PresetSelectorLists::fromListing (PresetFolderScanner::getShared().scan (folder, options).files);
+            options.stop = &stop;
+            auto listing = PresetFolderScanner::getShared().scan (folder, options);
+            if (listing.stopped)
+                return nullptr;
+            entries = PresetSelectorLists::fromListing (listing.files);
         }
 
         auto names = CategoryFile (categoriesFile).getNames();

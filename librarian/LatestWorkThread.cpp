@@ -12,6 +12,8 @@ LatestWorkThread::~LatestWorkThread()
         const std::lock_guard<std::mutex> guard (lock);
         quit = true;
         waiting = nullptr;
+        if (runningStop != nullptr)
+            *runningStop = true;
     }
     wakeUp.notify_one();
     thread.join();
@@ -25,6 +27,10 @@ void LatestWorkThread::run (Work work)
         const std::lock_guard<std::mutex> guard (lock);
         waiting = std::move (work);
         waitingNumber = number;
+
+        // The work in progress answers an older request: its answer would be dropped.
+        if (runningStop != nullptr)
+            *runningStop = true;
     }
     wakeUp.notify_one();
 }
@@ -37,17 +43,24 @@ void LatestWorkThread::threadLoop()
     {
         Work work;
         juce::uint64 number = 0;
+        std::shared_ptr<StopFlag> stop;
         {
             std::unique_lock<std::mutex> guard (lock);
+            runningStop = nullptr;
             wakeUp.wait (guard, [this] { return quit || waiting != nullptr; });
             if (quit)
                 return;
             work = std::move (waiting);
             waiting = nullptr;
             number = waitingNumber;
+            stop = runningStop = std::make_shared<StopFlag> (false);
         }
 
-        auto answer = work();
+        auto answer = work (*stop);
+
+        // Given up: the answer may be unfinished, and nobody waits for it.
+        if (stop->load())
+            continue;
 
         juce::MessageManager::callAsync ([this, weak = std::weak_ptr<Shared> (shared), number, answer = std::move (answer)]
         {

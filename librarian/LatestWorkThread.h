@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,20 +15,30 @@
     of work that a newer request has outdated is dropped. So a window never
     waits for a folder, and never shows an older folder over a newer one.
 
-        worker.run ([folder]
+        worker.run ([folder] (const LatestWorkThread::StopFlag& stop) -> LatestWorkThread::Answer
         {
-            auto listing = scanner.scan (folder);        // background thread
-            return [this, listing] { show (listing); };  // message thread, if still the newest
+            auto listing = list (folder, stop);           // background thread
+            if (listing.stopped)
+                return nullptr;
+            return [this, listing] { show (listing); };   // message thread, if still the newest
         });
 
+    Each piece of work is handed a flag that is raised as soon as its answer
+    can no longer be used: a newer request has replaced it, or the owner is
+    going. Work that reads many files looks at it between files and gives up
+    when it is raised (its answer is dropped anyway), so a newer request and
+    the owner's end wait a few milliseconds for it, however large the folder.
+
     The owner keeps the worker as a member: its destructor (on the message
-    thread) waits for work in progress and drops every answer still on its way,
-    so an answer never reaches a destroyed owner. */
+    thread) raises the flag of the work in progress, waits for that work to
+    give up, and drops every answer still on its way, so an answer never
+    reaches a destroyed owner. */
 class LatestWorkThread
 {
 public:
+    using StopFlag = std::atomic<bool>;
     using Answer = std::function<void()>;
-    using Work = std::function<Answer()>;
+    using Work = std::function<Answer (const StopFlag& stop)>;
 
     explicit LatestWorkThread (const juce::String& threadName);
     ~LatestWorkThread();
@@ -54,6 +65,7 @@ private:
     Work waiting;
     juce::uint64 waitingNumber = 0;
     bool quit = false;
+    std::shared_ptr<StopFlag> runningStop;   // the flag of the work in progress, if any
 
     // Message thread only.
     juce::uint64 requested = 0, delivered = 0;

@@ -9,6 +9,9 @@
     inside it: the tree opens every folder, and opening it would show the
     same folders again without end.
 
+    Files are never suitable (no file wildcard): the tree lists files and
+    folders entry by entry and shows only the folders.
+
     Called on the tree's scan thread; it keeps no state. */
 class LibraryFolderFilter : public juce::WildcardFileFilter
 {

@@ -3,6 +3,7 @@
 #include "librarian/PresetFileInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -16,16 +17,32 @@ public:
     /** Negative, zero or positive, as a before b, equal, or after. */
     static int compare (const juce::String& a, const juce::String& b) noexcept   { return a.compareNatural (b, false); }
 
-    /** The positions of `keys` in sorted order. */
-    static std::vector<size_t> order (const std::vector<juce::String>& keys, bool forwards)
+    /** The positions of `keys` in sorted order. Given up, with no positions,
+        soon after `stop` is raised (from any thread): sorting many thousands
+        of names takes a while. */
+    static std::vector<size_t> order (const std::vector<juce::String>& keys, bool forwards,
+                                      const std::atomic<bool>* stop = nullptr)
     {
+        struct GivenUp {};
+
         std::vector<size_t> positions (keys.size());
         std::iota (positions.begin(), positions.end(), (size_t) 0);
-        std::stable_sort (positions.begin(), positions.end(), [&] (size_t a, size_t b)
+        size_t comparisons = 0;
+        try
         {
-            const auto c = compare (keys[a], keys[b]);
-            return forwards ? c < 0 : c > 0;
-        });
+            std::stable_sort (positions.begin(), positions.end(), [&] (size_t a, size_t b)
+            {
+                if (stop != nullptr && (++comparisons & 1023) == 0 && stop->load (std::memory_order_relaxed))
+                    throw GivenUp {};
+
+                const auto c = compare (keys[a], keys[b]);
+                return forwards ? c < 0 : c > 0;
+            });
+        }
+        catch (const GivenUp&)
+        {
+            return {};
+        }
         return positions;
     }
 

@@ -32,6 +32,8 @@ namespace
 
     bool isListable (const std::string& name)   { return ! name.empty() && name[0] != '.'; }
 
+    bool isRaised (const std::atomic<bool>* stop) noexcept   { return stop != nullptr && stop->load (std::memory_order_relaxed); }
+
     juce::int64 wallClockNs()
     {
         using namespace std::chrono;
@@ -98,7 +100,8 @@ namespace
         return look;
     }
 
-    bool readEntries (const std::string& path, std::vector<Entry>& entries)
+    /** False when the folder cannot be listed or the listing was given up. */
+    bool readEntries (const std::string& path, std::vector<Entry>& entries, const std::atomic<bool>* stop)
     {
         DIR* dir = ::opendir (path.c_str());
         if (dir == nullptr)
@@ -106,6 +109,12 @@ namespace
 
         while (const auto* e = ::readdir (dir))
         {
+            if (isRaised (stop))
+            {
+                ::closedir (dir);
+                return false;
+            }
+
             std::string name (e->d_name);
             if (! isListable (name))
                 continue;   // ".", "..", hidden files and writers' temporaries
@@ -147,7 +156,7 @@ namespace
         return look;
     }
 
-    bool readEntries (const std::string& path, std::vector<Entry>& entries)
+    bool readEntries (const std::string& path, std::vector<Entry>& entries, const std::atomic<bool>* stop)
     {
         const juce::File dir (juce::String::fromUTF8 (path.c_str()));
         if (! dir.isDirectory())
@@ -155,6 +164,9 @@ namespace
 
         for (const auto& e : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
         {
+            if (isRaised (stop))
+                return false;
+
             auto name = e.getFile().getFileName().toStdString();
             if (! isListable (name) || (! e.isDirectory() && ! endsWithSyx (name)))
                 continue;
@@ -302,7 +314,8 @@ PresetFolderScanner::CachedFile PresetFolderScanner::read (const std::string& fo
 }
 
 PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std::string& path, juce::uint64 device,
-                                                                      juce::uint64 identity, juce::int64 scanStartNs)
+                                                                      juce::uint64 identity, juce::int64 scanStartNs,
+                                                                      const std::atomic<bool>* stop)
 {
     // 1. What needs a look: everything, or only the entries reported changed
     //    and those whose changes are not reported.
@@ -359,8 +372,11 @@ PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std:
     if (whole)
     {
         std::vector<Entry> entries;
-        if (! readEntries (path, entries))
+        if (! readEntries (path, entries, stop))
+        {
+            result.stopped = isRaised (stop);
             return result;
+        }
 
         examined.reserve (entries.size());
         for (auto& e : entries)
@@ -370,12 +386,21 @@ PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std:
     forEachInParallel (examined.size(), [&] (size_t i)
     {
         auto& e = examined[i];
-        if (e.type != EntryType::folder)
+        if (e.type != EntryType::folder && ! isRaised (stop))
+        {
             e.look = lookAt (childPath (path, e.name));
+            filesExamined.fetch_add (1, std::memory_order_relaxed);
+        }
     });
-    filesExamined += (juce::int64) examined.size();
 
-    // 3. Which cached records stand: for names reported changed, none.
+    if (isRaised (stop))
+    {
+        result.stopped = true;
+        return result;
+    }
+
+    // 3. Which cached records stand: for names reported changed, none. A
+    //    record read by a look that was given up stands on the same terms.
     {
         const std::lock_guard<std::mutex> guard (cacheLock);
         auto& state = folders[path];
@@ -385,34 +410,55 @@ PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std:
                 continue;
 
             const Stamp stamp { e.look.size, e.look.modifiedNs, e.look.changedNs, e.look.identity, e.look.device };
-            const auto it = state.files.find (e.name);
-            if (it != state.files.end() && it->second.settled && it->second.stamp == stamp
-                 && state.changedNames.count (e.name) == 0)
+            const auto stands = [&] (const std::unordered_map<std::string, CachedFile>& records)
             {
+                const auto it = records.find (e.name);
+                if (it == records.end() || ! it->second.settled || ! (it->second.stamp == stamp)
+                     || state.changedNames.count (e.name) != 0)
+                    return false;
+
                 e.reuse = true;
                 e.record = it->second;
-            }
+                return true;
+            };
+
+            if (! stands (state.files))
+                stands (state.readAhead);
         }
     }
 
     // 4. Reading what changed, without the lock.
-    std::atomic<juce::int64> reads { 0 };
+    std::vector<char> wasRead (examined.size(), 0);
     forEachInParallel (examined.size(), [&] (size_t i)
     {
         auto& e = examined[i];
-        if (e.reuse || ! e.look.exists || ! e.look.isRegular || ! endsWithSyx (e.name) || ! isListable (e.name))
+        if (e.reuse || ! e.look.exists || ! e.look.isRegular || ! endsWithSyx (e.name) || ! isListable (e.name)
+             || isRaised (stop))
             return;
 
         const Stamp stamp { e.look.size, e.look.modifiedNs, e.look.changedNs, e.look.identity, e.look.device };
         e.record = read (path, e.name, stamp, e.look.viaOtherName, scanStartNs);
-        ++reads;
+        wasRead[i] = 1;
+        filesRead.fetch_add (1, std::memory_order_relaxed);
     });
-    filesRead += reads.load();
 
     // 5. The folder's state takes what was seen, unless a look that began
     //    later has already been taken: this one may have read older files.
     const std::lock_guard<std::mutex> guard (cacheLock);
     auto& state = folders[path];
+
+    if (isRaised (stop))
+    {
+        // Given up: what was read waits for the next look, which finds out
+        // whether it still stands; the folder's state stays as it was.
+        if (state.lookedAt <= heardBefore)
+            for (size_t i = 0; i < examined.size(); ++i)
+                if (wasRead[i] != 0)
+                    state.readAhead[examined[i].name] = std::move (examined[i].record);
+
+        result.stopped = true;
+        return result;
+    }
 
     const auto listState = [&]
     {
@@ -475,6 +521,9 @@ PresetFolderScanner::FolderResult PresetFolderScanner::refreshFolder (const std:
         }
     }
 
+    // The folder's state now holds every record worth keeping.
+    state.readAhead.clear();
+
     // Reports heard while this look was under way stay for the next scan.
     for (auto it = state.changedNames.begin(); it != state.changedNames.end();)
         it = it->second <= heardBefore ? state.changedNames.erase (it) : std::next (it);
@@ -509,6 +558,12 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
 
     for (size_t i = 0; i < pending.size(); ++i)
     {
+        if (isRaised (options.stop))
+        {
+            listing.stopped = true;
+            return listing;
+        }
+
         const auto path = pending[i];
         const auto look = lookAt (path);
 
@@ -531,7 +586,14 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
         if (i == 0)
             listing.folderFound = true;
 
-        auto found = refreshFolder (path, look.device, look.identity, scanStartNs);
+        auto found = refreshFolder (path, look.device, look.identity, scanStartNs, options.stop);
+        if (found.stopped)
+        {
+            // Folders not reached yet are not gone: nothing is forgotten.
+            listing.stopped = true;
+            return listing;
+        }
+
         for (auto& f : found.files)
             listing.files.push_back (std::move (f));
 
@@ -581,7 +643,12 @@ PresetFolderScanner::Listing PresetFolderScanner::scan (const juce::File& folder
             for (size_t i = 0; i < paths.size(); ++i)
                 keys.push_back (options.includeSubfolders ? paths[i].dropLastCharacters (4)
                                                           : listing.files[i].file.getFileName().dropLastCharacters (4));
-            positions = NaturalSort::order (keys, true);
+            positions = NaturalSort::order (keys, true, options.stop);
+            if (isRaised (options.stop))
+            {
+                listing.stopped = true;
+                return listing;
+            }
 
             const std::lock_guard<std::mutex> guard (orderLock);
             lastOrders[key] = { std::move (paths), positions };

@@ -34,6 +34,13 @@
     always compared by their stamps: a change made through another name is
     not reported for this folder.
 
+    A scan can be given up from another thread (Options::stop): it looks at
+    the flag between directory entries, between files and between folders,
+    and ends within a few milliseconds of its raising, however large the
+    folder, with a listing marked stopped that no one may show. What it read
+    until then stays in the cache for the next scan; nothing it had not
+    finished is taken for the folder's state.
+
     Thread safety: scan() may run on any number of threads at once (the
     message thread and background scanners). The cache is guarded inside; no
     lock is held while files are listed or read. */
@@ -51,11 +58,13 @@ public:
         bool includeSubfolders = false;   // descend into subfolders (symbolic links followed, never in a cycle)
         bool orderByFileName = false;     // natural order of the names without ".syx" (paths when descending); else the directory's order
         Accept accept = Accept::presetFiles;
+        const std::atomic<bool>* stop = nullptr;   // raised (any thread): give up as soon as possible
     };
 
     struct Listing
     {
         bool folderFound = false;               // false: the folder does not exist (or is no folder)
+        bool stopped = false;                   // given up: files holds only part of the folder
         std::vector<PresetFileInfo> files;
     };
 
@@ -75,6 +84,7 @@ public:
         is already cached for the others. */
     static PresetFolderScanner& getShared();
 
+    /** Counted as the scans go, file by file. */
     struct Statistics
     {
         juce::int64 filesRead = 0;       // files opened and parsed
@@ -117,12 +127,14 @@ private:
         juce::uint64 relistAt = 0;                    // the count of changes when that was asked
         juce::uint64 lookedAt = 0;                    // the count of changes when the look it holds began
         std::map<std::string, juce::uint64> changedNames;   // name -> count of changes at its last report
+        std::unordered_map<std::string, CachedFile> readAhead;   // read by looks given up before they ended
     };
 
     struct Examined;
-    struct FolderResult { std::vector<PresetFileInfo> files; std::vector<std::string> subfolders; };
+    struct FolderResult { std::vector<PresetFileInfo> files; std::vector<std::string> subfolders; bool stopped = false; };
 
-    FolderResult refreshFolder (const std::string& path, juce::uint64 device, juce::uint64 identity, juce::int64 scanStartNs);
+    FolderResult refreshFolder (const std::string& path, juce::uint64 device, juce::uint64 identity, juce::int64 scanStartNs,
+                                const std::atomic<bool>* stop);
     CachedFile read (const std::string& folderPath, const std::string& name, const Stamp& stamp, bool viaOtherName,
                      juce::int64 scanStartNs) const;
     void takeReportedChanges();

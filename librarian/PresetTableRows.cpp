@@ -3,7 +3,8 @@
 #include "librarian/NaturalSort.h"
 
 PresetTableRows::Listing PresetTableRows::list (PresetFolderScanner& scanner, const juce::File& folder,
-                                                bool includeSubfolders, const juce::File& categoriesFile)
+                                                bool includeSubfolders, const juce::File& categoriesFile,
+                                                int sortColumn, const std::atomic<bool>* stop)
 {
     Listing listing;
     listing.folder = folder;
@@ -15,11 +16,25 @@ PresetTableRows::Listing PresetTableRows::list (PresetFolderScanner& scanner, co
     options.includeSubfolders = includeSubfolders;
     options.orderByFileName = true;
     options.accept = PresetFolderScanner::Accept::presetFiles;
+    options.stop = stop;
 
     auto scanned = scanner.scan (folder, options);
     listing.folderFound = scanned.folderFound;
+    listing.stopped = scanned.stopped;
     listing.presets = std::move (scanned.files);
+
+    findPlacesFor (listing, sortColumn, stop);
     return listing;
+}
+
+void PresetTableRows::findPlacesFor (Listing& listing, int sortColumn, const std::atomic<bool>* stop)
+{
+    if (listing.stopped || (sortColumn != 1 && sortColumn != 2))
+        return;
+
+    listing.places = findPlaces (listing.presets, listing.categoryNames, sortColumn, stop);
+    listing.stopped = stop != nullptr && stop->load();
+    listing.placesColumn = listing.places.size() == listing.presets.size() ? sortColumn : 0;
 }
 
 bool PresetTableRows::show (Listing listing, const juce::String& searchText)
@@ -30,7 +45,8 @@ bool PresetTableRows::show (Listing listing, const juce::String& searchText)
 
     presets = std::make_shared<const std::vector<PresetFileInfo>> (std::move (listing.presets));
     categoryNames = std::move (listing.categoryNames);
-    placesColumn = 0;
+    places = std::move (listing.places);
+    placesColumn = places.size() == presets->size() ? listing.placesColumn : 0;
     filter (searchText);
     return true;
 }
@@ -97,26 +113,33 @@ const std::vector<int>& PresetTableRows::placesIn (int columnId)
     if (placesColumn == columnId)
         return places;
 
-    std::vector<juce::String> keys;
-    keys.reserve (presets->size());
-    for (int fileId = 0; fileId < (int) presets->size(); ++fileId)
-    {
-        const auto name = getPresetName (fileId);
-        keys.push_back (columnId == 1 ? getCategoryText (fileId) : name.isEmpty() ? juce::String ("(empty)") : name);
-    }
+    places = findPlaces (*presets, categoryNames, columnId, nullptr);
+    placesColumn = columnId;
+    return places;
+}
 
-    const auto order = NaturalSort::order (keys, true);
-    places.assign (keys.size(), 0);
+std::vector<int> PresetTableRows::findPlaces (const std::vector<PresetFileInfo>& presets, const juce::StringArray& categoryNames,
+                                              int columnId, const std::atomic<bool>* stop)
+{
+    std::vector<juce::String> keys;
+    keys.reserve (presets.size());
+    for (const auto& preset : presets)
+        keys.push_back (columnId == 1 ? NaturalSort::categoryText (preset.category, categoryNames)
+                                      : preset.name.isEmpty() ? juce::String ("(empty)") : preset.name);
+
+    const auto order = NaturalSort::order (keys, true, stop);
+    if (order.size() != keys.size())
+        return {};
+
+    std::vector<int> found (keys.size(), 0);
     int place = 0;
     for (size_t i = 0; i < order.size(); ++i)
     {
         if (i > 0 && NaturalSort::compare (keys[order[i - 1]], keys[order[i]]) != 0)
             ++place;
-        places[order[i]] = place;
+        found[order[i]] = place;
     }
-
-    placesColumn = columnId;
-    return places;
+    return found;
 }
 
 juce::Array<juce::File> PresetTableRows::getFilesOfRows (const juce::SparseSet<int>& selectedRows) const

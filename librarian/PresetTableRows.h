@@ -25,14 +25,23 @@ public:
     {
         juce::File folder;
         bool folderFound = false;                 // false: nothing changes when it is shown
+        bool stopped = false;                     // given up: never to be shown
         std::vector<PresetFileInfo> presets;      // proper preset files, natural order of their paths
         juce::StringArray categoryNames;          // empty when the category file is missing or unreadable
+        int placesColumn = 0;                     // the column `places` holds the order of (0: none)
+        std::vector<int> places;                  // as placesIn() finds them
     };
 
     /** Lists a folder (and its subfolders when asked) through the scanner's
-        cache, with the category names of `categoriesFile`. Any thread. */
+        cache, with the category names of `categoriesFile`, and finds each
+        preset's place in the order of `sortColumn` (1 or 2; none for any
+        other), so rows sorted by it cost the owning thread next to nothing.
+        Gives up soon after `stop` is raised. Any thread. */
     static Listing list (PresetFolderScanner& scanner, const juce::File& folder, bool includeSubfolders,
-                         const juce::File& categoriesFile);
+                         const juce::File& categoriesFile, int sortColumn = 0, const std::atomic<bool>* stop = nullptr);
+
+    /** What list() does for `sortColumn`, for a listing made without it. */
+    static void findPlacesFor (Listing& listing, int sortColumn, const std::atomic<bool>* stop);
 
     /** Takes a listing: every preset gets the fileId of its position, and the
         presets whose name contains searchText (without regard to case; all of
@@ -93,9 +102,14 @@ private:
     juce::StringArray categoryNames;
 
     /** Each preset's place (by fileId) in the order of a column, equal texts
-        sharing one: made once per listing and column, so the rows of every
-        later search are put in that order without comparing texts again. */
+        sharing one: made once per listing and column (by the listing itself
+        for the column it was asked for), so the rows of every later search
+        are put in that order without comparing texts again. */
     const std::vector<int>& placesIn (int columnId);
+
+    /** Empty when given up. */
+    static std::vector<int> findPlaces (const std::vector<PresetFileInfo>& presets, const juce::StringArray& categoryNames,
+                                        int columnId, const std::atomic<bool>* stop);
     std::vector<int> places;
     int placesColumn = 0;                  // the column `places` are for; 0: none yet
 };

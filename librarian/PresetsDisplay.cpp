@@ -96,10 +96,13 @@ void PresetsDisplay::list (const juce::File& folder, bool rowsFiltered)
 
     // Read on the listing thread; shown by the message thread when ready.
     lister.run ([this, folder, subfolders = searchSubfolders, search = searchText, held = std::move (held),
-                 heldCategories = std::move (heldCategories),
-                 categoriesFile = dataFolder.getChildFile ("PresetCategories.xml")]() -> LatestWorkThread::Answer
+                 heldCategories = std::move (heldCategories), column = sortColumn,
+                 categoriesFile = dataFolder.getChildFile ("PresetCategories.xml")] (const LatestWorkThread::StopFlag& stop) -> LatestWorkThread::Answer
     {
-        auto listing = PresetTableRows::list (PresetFolderScanner::getShared(), folder, subfolders, categoriesFile);
+        auto listing = PresetTableRows::list (PresetFolderScanner::getShared(), folder, subfolders, categoriesFile, 0, &stop);
+        if (listing.stopped)
+            return nullptr;
+
         if (held != nullptr && PresetTableRows::holdsSame (listing, *held, heldCategories))
             return [this, held]
             {
@@ -107,6 +110,11 @@ void PresetsDisplay::list (const juce::File& folder, bool rowsFiltered)
                 // replaces the presets: this check is for the presets shown.
                 jassertquiet (rows.getPresets() == held);
             };
+
+        // The rows' order for the sort arrows is found here, not on the message thread.
+        PresetTableRows::findPlacesFor (listing, column, &stop);
+        if (listing.stopped)
+            return nullptr;
 
         return [this, listing = std::move (listing), search, subfolders]() mutable
         {

@@ -41,14 +41,12 @@ Presetsbrowser::Presetsbrowser (PanelLibrarian* owningLibrarian)
     if (! libraryFolder.isDirectory())
         libraryFolder.createDirectory();
 
-    // The list knows its folder before the tree is made: the tree's root
-    // item takes the folder the list has at that moment.
-    folderList.setDirectory (libraryFolder, true, false);
     tree = std::make_unique<FileTreeBrowser> (folderList);
     tree->setSize (600, 400);
     addAndMakeVisible (*tree);
 
-    // The page may hold the listing back until its window has been drawn.
+    // The page may hold the listing back until its window has been drawn:
+    // until then the list has no folder, so nothing reads one.
     if (librarian == nullptr || ! librarian->isListingHeld())
         startListing();
 
@@ -83,8 +81,20 @@ Presetsbrowser::~Presetsbrowser()
 
 void Presetsbrowser::startListing()
 {
-    if (! scanThread.isThreadRunning())
-        scanThread.startThread (juce::Thread::Priority::low);
+    if (scanThread.isThreadRunning())
+        return;
+
+    // Files are listed too, and left out by the filter: JUCE's listing of
+    // folders alone would pass over every file of a folder in one step, on
+    // the message thread when a listing begins (a library folder of 50,000
+    // presets took a third of a second) and on the scan thread with no way
+    // to stop it. Entry by entry, a listing begins by reading one entry and
+    // stops between any two.
+    folderList.setDirectory (libraryFolder, true, true);
+
+    // The tree's root item takes the folder the list has when it is made.
+    tree->refresh();
+    scanThread.startThread (juce::Thread::Priority::low);
 }
 
 void Presetsbrowser::resized()

@@ -13,6 +13,11 @@
 #   - the first keystroke in the librarian's search field of a fresh process
 #     (--simulator, 10,000 presets), until the field shows the letter
 #   - the plug-in editor's opening in a small VST3 host, first and later opens
+#   - the plug-in editor's close in that host, 0.3 s after it showed, with
+#     libraries of CLOSE_SIZES presets, beside an empty JUCE plug-in's
+#   - the longest wait of the host's message thread while the editor stays
+#     open with no input, with libraries of STALL_SIZES presets, beside the
+#     empty plug-in's
 #   - the idle CPU on the main page and on the librarian with 10,000 presets
 #   - keystrokes in the librarian's search field until the table's rows
 #     change on the screen, beside the field's own echo of the letter
@@ -34,6 +39,9 @@
 #   IDLE_ROUNDS=3       idle measurements of each kind
 #   IDLE_SECONDS=10     length of one idle measurement (after IDLE_SETTLE=4 s)
 #   SEARCH_SIZES="10000 50000"   library sizes for the keystrokes
+#   CLOSE_SIZES="0 10000 50000"  library sizes for the editor's close
+#   STALL_SIZES="0 50000"        library sizes for the message thread's waits
+#   STALL_SECONDS=10             how long the editor stays open for them
 #   LANDED_BUILD_DIR=DIR         a second build (for example main's) measured
 #                                in the same run, as "before"
 #   LANDED_NAME=TEXT             names that column (default: its commit)
@@ -56,6 +64,9 @@ idle_rounds="${IDLE_ROUNDS:-3}"
 idle_seconds="${IDLE_SECONDS:-10}"
 idle_settle="${IDLE_SETTLE:-4}"
 search_sizes="${SEARCH_SIZES:-10000 50000}"
+close_sizes="${CLOSE_SIZES:-0 10000 50000}"
+stall_sizes="${STALL_SIZES:-0 50000}"
+stall_seconds="${STALL_SECONDS:-10}"
 idle_library=10000
 jobs="${JOBS:-6}"
 read -r -a standalone_args <<< "${STANDALONE_ARGS:-}"
@@ -64,7 +75,7 @@ read -r -a standalone_args <<< "${STANDALONE_ARGS:-}"
 # Building (before the private namespace: nothing there is needed for it).
 if [ -z "${SORVANTA_MEASURE_INSIDE:-}" ]; then
   targets=(SorvantaEditor SorvantaEditorFx_VST3 SorvantaEmptyWindow SorvantaWindowProbe SorvantaEditorOpenHost
-           SorvantaPresetLibraryGenerator)
+           SorvantaPresetLibraryGenerator SorvantaEmptyPlugin_VST3)
   if [ -n "${NO_BUILD:-}" ]; then
     echo "NO_BUILD is set: measuring what $build holds, building nothing." >&2
   else
@@ -128,6 +139,7 @@ for program in "$probe" "$host" "$generator"; do
   fi
 done
 empty_app="$(find_one "$build/tools/SorvantaEmptyWindow_artefacts" -type f -name "Sorvanta Empty Window" -perm -u+x)"
+empty_plugin="$(find_one "$build/tools/SorvantaEmptyPlugin_artefacts" -type d -name "Sorvanta Empty Plugin.vst3")"
 
 # "before" (the landed build, when given) and "after" (this build).
 labels=()
@@ -178,7 +190,7 @@ unset XDG_CONFIG_HOME
 # for them, or give way to them. Every program gets a TMPDIR of its own.
 unset XDG_RUNTIME_DIR
 
-for size in $(printf '%s\n' $start_sizes $search_sizes $idle_library | sort -un); do
+for size in $(printf '%s\n' $start_sizes $search_sizes $idle_library $close_sizes $stall_sizes | sort -un); do
   [ "$size" -gt 0 ] || continue
   echo "Writing a library of $size presets ..." >&2
   "$generator" "$work/library-$size" "$size"
@@ -270,6 +282,35 @@ for r in $(seq "$rounds"); do
   done
 done
 
+# The close: one open per process, as a host that loads the plug-in and opens
+# its editor, which then lists the library for the first time; closed 0.3 s
+# after its pixels reached the screen. The empty plug-in has no library.
+echo "Plug-in editor close: $rounds rounds, libraries of $close_sizes presets ..." >&2
+for r in $(seq "$rounds"); do
+  for who in $(order "$r" "${labels[@]}" empty); do
+    if [ "$who" = empty ]; then
+      run empty close-0 "" "$host" --close-after 300 "$empty_plugin" 1
+      continue
+    fi
+    for size in $close_sizes; do
+      run "$who" "close-$size" "$size" "$host" --close-after 300 "${vst3[$who]}" 1
+    done
+  done
+done
+
+echo "Message-thread waits with the editor open: $idle_rounds rounds of $stall_seconds s, libraries of $stall_sizes presets ..." >&2
+for r in $(seq "$idle_rounds"); do
+  for who in $(order "$r" "${labels[@]}" empty); do
+    if [ "$who" = empty ]; then
+      run empty stall-0 "" "$host" --idle "$stall_seconds" "$empty_plugin" 1
+      continue
+    fi
+    for size in $stall_sizes; do
+      run "$who" "stall-$size" "$size" "$host" --idle "$stall_seconds" "${vst3[$who]}" 1
+    done
+  done
+done
+
 echo "Idle CPU: $idle_rounds rounds of $idle_seconds s ..." >&2
 for r in $(seq "$idle_rounds"); do
   for who in $(order "$r" "${labels[@]}" empty); do
@@ -340,7 +381,7 @@ per_build() {  # function and arguments after the label, for every build
   header="| measure |"
   sep="|---|"
   for who in "${labels[@]}"; do header+=" ${title[$who]} |"; sep+="---|"; done
-  echo "$header empty JUCE window | goal |"
+  echo "$header empty JUCE window or plug-in | goal |"
   echo "$sep---|---|"
   cells=()
   for kind in "${start_kinds[@]}"; do
@@ -378,6 +419,20 @@ per_build() {  # function and arguments after the label, for every build
   row "plug-in editor, later opens, until on screen (ms)" "under 100 ms" "${cells[@]}" ""
   mapfile -t cells < <(per_build opens later 5 "%.0f")
   row "... of which createEditor (ms)" "" "${cells[@]}" ""
+  for size in $close_sizes; do
+    goal=""
+    [ "$size" -gt 0 ] && goal="as with 0 presets"
+    mapfile -t cells < <(per_build cell "close-$size" close "%.0f" 5)
+    row "plug-in editor closed 0.3 s after it showed, library of $size presets: the close (ms)" "$goal" "${cells[@]}" "$(cell empty close-0 close "%.0f" 5)"
+  done
+  for size in $stall_sizes; do
+    goal=""
+    [ "$size" -gt 0 ] && goal="as with 0 presets"
+    mapfile -t cells < <(per_build cell "stall-$size" idle "%.0f" 5)
+    row "plug-in editor open ${stall_seconds} s with no input, library of $size presets: longest message-thread wait (ms)" "$goal" "${cells[@]}" "$(cell empty stall-0 idle "%.0f" 5)"
+    mapfile -t cells < <(per_build cell "stall-$size" idle "%.1f" 6)
+    row "... 99th percentile (ms)" "" "${cells[@]}" "$(cell empty stall-0 idle "%.1f" 6)"
+  done
   mapfile -t cells < <(per_build cell idle idle_cpu_percent "%.2f")
   row "idle CPU, main page (% of a core, ${idle_seconds} s)" "within 0.5 point of the empty window" "${cells[@]}" "$(cell empty idle idle_cpu_percent "%.2f")"
   mapfile -t cells < <(per_build cell idle_librarian idle_cpu_percent "%.2f")

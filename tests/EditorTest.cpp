@@ -9,6 +9,10 @@
 #include "librarian/Presetsbrowser.h"
 #include "librarian/PresetsDisplay.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedFolderReadWatch.h"
+
+#include <filesystem>
+#include <mutex>
 
 #include <functional>
 #include <optional>
@@ -424,26 +428,56 @@ TEST_F (EditorOnFakePorts, TheLibraryIsListedAfterTheFirstFrame)
     constexpr int presets = 12;
     for (int i = 0; i < presets; ++i)
         writePreset (model->libraryFolder.getChildFile ("Pad " + juce::String (i) + ".syx"), "Pad " + juce::String (i), 1, i);
+    writePreset (model->libraryFolder.getChildFile ("Pads/Warm/warm.syx"), "Warm");
     model->properties->setValue ("PresetSelectorFolder", model->libraryFolder.getFullPathName());
+
+    // Every read of a library folder, by any thread, is noted with whether
+    // the first frame had been asked for.
+    const juce::File library (juce::String (std::filesystem::canonical (model->libraryFolder.getFullPathName().toStdString()).c_str()));
+    std::atomic<bool> drawing { false };
+    std::atomic<int> readsAfter { 0 };
+    std::mutex lock;
+    juce::StringArray readBefore;
+    ScopedFolderReadWatch watch ([&] (const juce::File& folder)
+    {
+        if (folder != library && ! folder.isAChildOf (library))
+            return;
+        if (drawing)
+            ++readsAfter;
+        else
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            readBefore.addIfNotAlreadyThere (folder.getRelativePathFrom (library));
+        }
+    });
 
     auto editor = openEditor();
     auto& page = *editor->getLibrarianPage();
 
     // Built, and polled, but not drawn yet: nothing of the library is read.
     editor->timerCallback (1);
+    deliverPendingMessages();
     EXPECT_FALSE (page.presetsDisplay->isListing()) << "the preset table was listed before the first frame";
     EXPECT_FALSE (page.presetsBrowser->hasStartedListing()) << "the folder tree was listed before the first frame";
     EXPECT_FALSE (editor->isListingSelectorFolder()) << "the selectors were listed before the first frame";
     EXPECT_EQ (page.presetsDisplay->getNumRows(), 0);
 
     // After the first frame the table, the tree and the selectors list it.
+    drawing = true;
     editor->createComponentSnapshot ({ 1, 1 });
     ASSERT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame(); }));
     EXPECT_TRUE (page.presetsBrowser->hasStartedListing());
-    EXPECT_TRUE (waitFor ([&] { return page.presetsDisplay->getNumRows() == presets; }, 20000));
+    EXPECT_TRUE (waitFor ([&] { return page.presetsDisplay->getNumRows() == presets + 1; }, 20000));
+    // "Factory Presets", "Pads", "Warm" and "User".
+    EXPECT_TRUE (waitFor ([&] { return ! page.presetsBrowser->isLoading() && page.presetsBrowser->tree->getNumRowsInTree() == 4; }, 20000))
+        << "the folder tree was not listed";
     editor->timerCallback (1);
     EXPECT_TRUE (waitFor ([&] { return (int) editor->getSelectorLists().getEntries().size() == presets; }, 20000));
     close (editor);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    EXPECT_TRUE (readBefore.isEmpty()) << "read before the first frame: " << readBefore.joinIntoString (", ");
+    EXPECT_GT (readsAfter.load(), 0);
 }
 
 TEST_F (EditorOnFakePorts, TheEditorRegistersWithTheModelForItsLife)

@@ -18,7 +18,7 @@ TEST (LatestWorkThread, OnlyTheNewestAnswerArrivesAndItArrivesOnTheMessageThread
     // those, only the last runs, and only its answer is used.
     for (int i = 0; i < 50; ++i)
     {
-        worker.run ([&, i]
+        worker.run ([&, i] (const LatestWorkThread::StopFlag&)
         {
             ++started;
             if (i == 0)
@@ -45,7 +45,7 @@ TEST (LatestWorkThread, AnAnswerNeverReachesAnOwnerThatIsGone)
     {
         juce::WaitableEvent working;
         LatestWorkThread worker ("test worker");
-        worker.run ([&]
+        worker.run ([&] (const LatestWorkThread::StopFlag&)
         {
             working.signal();
             made = true;
@@ -70,7 +70,7 @@ TEST (LatestWorkThread, RequestsFromTheMessageThreadWhileWorkRunsAreRaceFree)
 
     for (int i = 0; i < 300; ++i)
     {
-        worker.run ([&, i]
+        worker.run ([&, i] (const LatestWorkThread::StopFlag&)
         {
             ++work;
             return [&, i] { last = i; };
@@ -82,4 +82,50 @@ TEST (LatestWorkThread, RequestsFromTheMessageThreadWhileWorkRunsAreRaceFree)
     ASSERT_TRUE (waitFor ([&] { return ! worker.isBusy(); }));
     EXPECT_EQ (last, 299);
     EXPECT_GT (work.load(), 0);
+}
+
+TEST (LatestWorkThread, WorkInProgressIsToldToStopWhenANewerRequestReplacesItOrItsOwnerGoes)
+{
+    // Work that runs until it is told to stop, as a listing of a huge folder
+    // would: it notes whether the flag came, or whether it gave up waiting.
+    struct Case { const char* what; bool ownerGoes; };
+    const Case cases[] = {
+        { "a newer request replaces it", false },
+        { "its owner goes", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::atomic<bool> began { false }, stopSeen { false }, newerAnswered { false };
+
+        auto worker = std::make_unique<LatestWorkThread> ("test worker");
+        worker->run ([&] (const LatestWorkThread::StopFlag& stop) -> LatestWorkThread::Answer
+        {
+            began = true;
+            const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+            while (! stop.load() && juce::Time::getMillisecondCounter() < giveUpAt)
+                juce::Thread::sleep (1);
+            stopSeen = stop.load();
+            return [] { ADD_FAILURE() << "the answer of stopped work arrived"; };
+        });
+        ASSERT_TRUE (waitFor ([&] { return began.load(); }, 10000));
+
+        if (c.ownerGoes)
+        {
+            worker.reset();   // waits for the work, which stops at once
+            EXPECT_TRUE (stopSeen.load());
+        }
+        else
+        {
+            worker->run ([&] (const LatestWorkThread::StopFlag&) -> LatestWorkThread::Answer
+            {
+                return [&] { newerAnswered = true; };
+            });
+            EXPECT_TRUE (waitFor ([&] { return newerAnswered.load(); }, 10000)) << "the newer request was not answered";
+            EXPECT_TRUE (stopSeen.load());
+            EXPECT_FALSE (worker->isBusy());
+        }
+        ASSERT_TRUE (deliverPendingMessages());
+    }
 }

@@ -4,6 +4,8 @@
 #include "librarian/NaturalSort.h"
 #include "librarian/PresetFolderScanner.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedFolderReadWatch.h"
+#include "tests/GeneratedLibrary.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -609,6 +611,192 @@ TEST (PresetFolderScanCache, ParallelScansAndWritesLeaveNoStaleRecord)
 }
 
 //==============================================================================
+// Scans given up from another thread (Options::stop): a listing whose answer
+// is no longer wanted ends at once, however large the folder, and leaves the
+// cache as sound as a finished one.
+
+TEST (PresetFolderScanStop, AScanGivenUpReadsNothingMoreAndTheNextReadsOnlyWhatWasLeft)
+{
+    // Where it is raised: before the scan, at the library folder's first
+    // entry, or at the subfolder's first entry (the library's files read).
+    struct Case { const char* what; bool raisedBefore; const char* raisedIn; juce::int64 readBeforeTheStop; };
+    const Case cases[] = {
+        { "raised before the scan",                   true,  nullptr, 0 },
+        { "raised while the library folder is listed", false, "",      0 },
+        { "raised while the subfolder is listed",      false, "Sub",   30 },
+    };
+
+    for (const auto& kind : scannerKinds)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (kind.name) + ", " + c.what);
+            LibraryTempFolder t;
+            for (int i = 0; i < 30; ++i)
+                writePreset (t / ("p" + juce::String (i) + ".syx"), "P" + juce::String (i));
+            for (int i = 0; i < 20; ++i)
+                writePreset (t / ("Sub/s" + juce::String (i) + ".syx"), "S" + juce::String (i));
+
+            // Settled at once: only the stop decides what is read again.
+            PresetFolderScanner scanner (juce::RelativeTime(), kind.watch);
+            std::atomic<bool> stop { c.raisedBefore };
+            Options deep;
+            deep.includeSubfolders = true;
+            deep.orderByFileName = true;
+
+            std::atomic<int> entriesAfterTheStop { 0 };
+            {
+                const auto where = c.raisedIn != nullptr ? t.folder.getChildFile (c.raisedIn) : juce::File();
+                ScopedFolderReadWatch watch ([&] (const juce::File& folder)
+                {
+                    if (folder != where)
+                        return;
+                    if (stop)
+                        ++entriesAfterTheStop;
+                    stop = true;
+                });
+                auto given = deep;
+                given.stop = &stop;
+                const auto listing = scanner.scan (t.folder, given);
+                EXPECT_TRUE (listing.stopped);
+            }
+            EXPECT_EQ (scanner.getStatistics().filesRead, c.readBeforeTheStop);
+            EXPECT_EQ (entriesAfterTheStop.load(), 0) << "the folder's listing went on after the stop";
+
+            const auto whole = scanner.scan (t.folder, deep);
+            EXPECT_FALSE (whole.stopped);
+            EXPECT_EQ (whole.files.size(), 50u);
+            EXPECT_EQ (scanner.getStatistics().filesRead, 50) << "what the given-up scan had read was read again";
+            EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
+        }
+}
+
+TEST (PresetFolderScanStop, AScanGivenUpWhileReadingKeepsWhatItReadForTheNextScanWhileItsFilesStand)
+{
+    constexpr int count = 2000;
+    struct Case { const char* what; bool rewriteAll; };
+    const Case cases[] = {
+        { "nothing changes after the stop", false },
+        { "every file is rewritten in place after the stop", true },
+    };
+
+    // One folder for every case: a case's scanner has never seen it, and
+    // what a case rewrote is simply older than its scans.
+    GeneratedLibrary t (count);
+    ASSERT_TRUE (t.made);
+
+    for (const auto& c : cases)
+        for (const auto& kind : scannerKinds)
+        {
+            SCOPED_TRACE (std::string (kind.name) + ", " + c.what);
+            PresetFolderScanner scanner (juce::RelativeTime(), kind.watch);
+            std::atomic<bool> stop { false }, scanEnded { false };
+
+            // Raised once reading has begun: thousands of files are left.
+            std::thread stopper ([&]
+            {
+                while (scanner.getStatistics().filesRead < 100 && ! scanEnded)
+                    std::this_thread::yield();
+                stop = true;
+            });
+
+            Options given;
+            given.stop = &stop;
+            const auto listing = scanner.scan (t.folder, given);
+            scanEnded = true;
+            stopper.join();
+
+            const auto readFirst = scanner.getStatistics().filesRead;
+            ASSERT_TRUE (listing.stopped) << "the scan ended before the stop (is the machine very busy?)";
+            EXPECT_TRUE (listing.files.empty());
+            EXPECT_GE (readFirst, 100);
+            EXPECT_LT (readFirst, count);
+
+            if (c.rewriteAll)
+                for (const auto& entry : juce::RangedDirectoryIterator (t.folder, false, "*.syx"))
+                {
+                    const auto bytes = presetBytes ("Changed " + entry.getFile().getFileNameWithoutExtension(), 7, 3);
+                    juce::FileOutputStream out (entry.getFile());
+                    ASSERT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.write (bytes.getData(), bytes.getSize()));
+                }
+
+            const auto whole = scanner.scan (t.folder);
+            EXPECT_FALSE (whole.stopped);
+            EXPECT_EQ (whole.files.size(), (size_t) count);
+            EXPECT_EQ (scanner.getStatistics().filesRead - readFirst, c.rewriteAll ? count : count - readFirst)
+                << "read by the given-up scan: " << readFirst;
+            EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
+        }
+}
+
+TEST (PresetFolderScanStop, ScansGivenUpAtAnyMomentLeaveNoStaleRecord)
+{
+    LibraryTempFolder t;
+    for (int i = 0; i < 40; ++i)
+        writePreset (t / ("p" + juce::String (i) + ".syx"), "P" + juce::String (i), i % 5, i);
+
+    for (const auto& kind : scannerKinds)
+    {
+        SCOPED_TRACE (kind.name);
+        PresetFolderScanner scanner (juce::RelativeTime::seconds (2.0), kind.watch);
+        std::atomic<bool> done { false };
+        std::atomic<int> scans { 0 }, givenUp { 0 };
+        std::atomic<bool> stops[2] = { { false }, { false } };
+
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 2; ++r)
+            readers.emplace_back ([&, r]
+            {
+                Options options;
+                options.orderByFileName = (r == 0);
+                options.stop = &stops[r];
+                while (! done)
+                {
+                    stops[r] = false;
+                    if (scanner.scan (t.folder, options).stopped)
+                        ++givenUp;
+                    ++scans;
+                }
+            });
+
+        std::thread stopper ([&]
+        {
+            juce::Random random (11);
+            while (! done)
+            {
+                stops[random.nextInt (2)] = true;
+                std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (300)));
+            }
+        });
+
+        juce::Random random (7);
+        for (int round = 0; round < 400; ++round)
+        {
+            const auto n = random.nextInt (40);
+            const auto bytes = presetBytes ("R" + juce::String (round), round % 7, round);
+            const auto file = t / ("p" + juce::String (n) + ".syx");
+            const auto moved = t / ("moved " + juce::String (n) + ".syx");
+
+            switch (round % 4)
+            {
+                case 0:  AtomicFileWriter::replaceWithData (file, bytes.getData(), bytes.getSize()); break;
+                case 1:  file.moveFileTo (moved); break;
+                case 2:  moved.moveFileTo (file); break;
+                default: file.deleteFile(); writePreset (file, "Again " + juce::String (round), 1, round); break;
+            }
+        }
+
+        while (scans < 20 || givenUp < 5)
+            std::this_thread::yield();
+        done = true;
+        stopper.join();
+        for (auto& r : readers)
+            r.join();
+
+        EXPECT_EQ (staleness (lookThrough (scanner, t.folder), freshLook (t.folder)), "");
+    }
+}
+
+//==============================================================================
 TEST (NaturalSort, OrdersNamesNaturallyAndStably)
 {
     struct Case { std::vector<const char*> names; bool forwards; std::vector<const char*> expected; };
@@ -637,6 +825,18 @@ TEST (NaturalSort, OrdersNamesNaturallyAndStably)
             got.push_back (p.name);
         EXPECT_EQ (got, expected) << c.names.front() << (c.forwards ? " forwards" : " backwards");
     }
+}
+
+TEST (NaturalSort, ASortIsGivenUpWhenItsStopIsRaised)
+{
+    std::vector<juce::String> keys;
+    for (int i = 0; i < 20000; ++i)
+        keys.push_back ("Pad " + juce::String ((i * 7919) % 20000));
+
+    std::atomic<bool> stop { false };
+    EXPECT_EQ (NaturalSort::order (keys, true, &stop).size(), keys.size());
+    stop = true;
+    EXPECT_TRUE (NaturalSort::order (keys, true, &stop).empty());
 }
 
 TEST (NaturalSort, CategoriesSortByTheirNamesAndANumberPastTheLastNamesTheFirst)

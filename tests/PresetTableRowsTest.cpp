@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
+#include <numeric>
 
 namespace
 {
@@ -183,6 +184,51 @@ TEST_F (PresetRows, RowsThatSortEquallyKeepTheirOrderInALargeFolder)
             rows.sort (step.column, step.forwards);
         EXPECT_EQ (fileNames(), c.expected) << c.what;
     }
+}
+
+TEST_F (PresetRows, TheListingFindsTheOrderOfTheColumnAskedForAndTheRowsTakeIt)
+{
+    // The order of a sort column is found on the listing's thread, so the
+    // message thread only puts the rows in it (50,000 names compared there
+    // held the window for a tenth of a second).
+    writePreset (library.getChildFile ("1.syx"), "Pad 10", 3);
+    writePreset (library.getChildFile ("2.syx"), "bass",   1);
+    writePreset (library.getChildFile ("3.syx"), "Pad 2",  3);
+    writePreset (library.getChildFile ("4.syx"), "",       0);
+    writePreset (library.getChildFile ("5.syx"), "Lead 1", 2);
+
+    struct Case { int column; bool forwards; const char* expected; };
+    const Case cases[] = {
+        { 2, true,  "|bass|Lead 1|Pad 2|Pad 10" },
+        { 2, false, "Pad 10|Pad 2|Lead 1|bass|" },
+        { 1, true,  "bass||Lead 1|Pad 10|Pad 2" },
+        { 1, false, "Pad 10|Pad 2|Lead 1||bass" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("column " + std::to_string (c.column) + (c.forwards ? " forwards" : " backwards"));
+        auto listing = PresetTableRows::list (scanner, library, false, categories, c.column);
+        EXPECT_EQ (listing.placesColumn, c.column);
+        ASSERT_TRUE (rows.show (listing, {}));
+        rows.sort (c.column, c.forwards);
+        EXPECT_EQ (names(), c.expected);
+
+        // The rows take the listing's order as it is, without finding it again.
+        std::reverse (listing.places.begin(), listing.places.end());
+        ASSERT_TRUE (rows.show (listing, {}));
+        rows.sort (c.column, true);
+        juce::StringArray byGivenPlaces;
+        std::vector<int> fileIds ((size_t) rows.getNumPresets());
+        std::iota (fileIds.begin(), fileIds.end(), 0);
+        std::stable_sort (fileIds.begin(), fileIds.end(), [&] (int a, int b) { return listing.places[(size_t) a] < listing.places[(size_t) b]; });
+        for (auto fileId : fileIds)
+            byGivenPlaces.add (rows.getPresetName (fileId));
+        EXPECT_EQ (names(), byGivenPlaces.joinIntoString ("|").toStdString());
+    }
+
+    // Asked for no column, the listing finds no order.
+    EXPECT_EQ (PresetTableRows::list (scanner, library, false, categories).placesColumn, 0);
 }
 
 TEST_F (PresetRows, ACategoryShowsTheNameAtItsNumberAndTheFirstNameWhenThereIsNone)

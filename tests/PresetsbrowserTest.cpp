@@ -5,7 +5,9 @@
 #include "librarian/Presetsbrowser.h"
 #include "model/DataLocations.h"
 #include "tests/LibraryInTestHome.h"
+#include "tests/GeneratedLibrary.h"
 #include "tests/LibraryTestSupport.h"
+#include "tests/ScopedFolderReadWatch.h"
 #include "tests/TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -250,6 +252,61 @@ TEST_F (FolderTree, AFolderWhoseNameBeginsWithATildeIsShownRenamedAndDeletedAsIt
     EXPECT_TRUE (childNamed (LibraryFileActions::getTrashFolder(), "files/~/pad.syx").existsAsFile());
     EXPECT_TRUE (alerts.getAlerts().empty());
     EXPECT_TRUE (nobodysHome.untouched());
+}
+
+TEST_F (FolderTree, AFolderOfThousandsOfPresetsIsReadOnTheScanThreadAnEntryAtATime)
+{
+    // Listing folders alone, JUCE passes over every file of a folder in one
+    // step: on the message thread when a listing begins, and on the scan
+    // thread with no stop between the files. The tree lists entry by entry:
+    // the message thread reads an entry or two to begin, the scan thread the
+    // rest, and a listing stops between any two.
+    constexpr int presets = 2000;
+    GeneratedLibrary generated (presets);
+    ASSERT_TRUE (generated.made);
+
+    struct Case { const char* what; const char* linkName; int rows; };
+    const Case cases[] = {
+        { "the presets in the library itself", nullptr, 0 },
+        { "the presets in a folder of the library", "Sub", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        removeEverything (library);
+        library.getParentDirectory().createDirectory();
+        if (c.linkName == nullptr)
+        {
+            ASSERT_TRUE (generated.folder.createSymbolicLink (library, false));
+        }
+        else
+        {
+            library.createDirectory();
+            ASSERT_TRUE (generated.folder.createSymbolicLink (library.getChildFile (c.linkName), false));
+        }
+
+        std::atomic<int> messageThreadReads { 0 }, otherReads { 0 };
+        {
+            ScopedFolderReadWatch watch ([&] (const juce::File& folder)
+            {
+                if (folder == generated.folder)
+                    ++(juce::MessageManager::existsAndIsCurrentThread() ? messageThreadReads : otherReads);
+            });
+
+            ASSERT_NO_FATAL_FAILURE (open (c.rows));
+            // Each entry is a call; the few the message thread read to begin are not read again.
+            EXPECT_TRUE (waitFor ([&] { return otherReads.load() + messageThreadReads.load() > presets; }, 20000))
+                << "the scan thread did not read the folder";
+            EXPECT_LT (messageThreadReads.load(), 10) << "the message thread read the folder's entries";
+
+            messageThreadReads = 0;
+            browser->refresh();
+            EXPECT_TRUE (waitFor ([&] { return ! browser->isLoading() && rowNames().size() == c.rows; }));
+            EXPECT_LT (messageThreadReads.load(), 10) << "the message thread read the folder's entries again";
+            browser.reset();
+        }
+    }
 }
 
 //==============================================================================
