@@ -112,9 +112,15 @@ namespace
             and a click while the window is up reaches nothing behind it. */
         ::testing::AssertionResult clickUntilShown (juce::Point<int> inEditor, const juce::String& title, int button = 1) const
         {
+            return clickOnScreenUntilShown ([this, inEditor] { return editorOrigin() + inEditor; }, title, button);
+        }
+
+        ::testing::AssertionResult clickOnScreenUntilShown (const std::function<juce::Point<int>()>& where,
+                                                            const juce::String& title, int button = 1) const
+        {
             for (int attempt = 0; attempt < 10; ++attempt)
             {
-                click (inEditor, button);
+                hand->clickNow (where(), button);
                 if (windowCalled (title, 3000))
                     return ::testing::AssertionSuccess();
             }
@@ -164,24 +170,39 @@ namespace
             click (inEditor);
         }
 
-        /** Item `index` of the open menu of `count` items, clicked. */
+        /** Item `index` of the open menu of `count` items, clicked until the
+            menu takes it (a menu lets a click through only a moment after it
+            opened). */
         ::testing::AssertionResult chooseFromMenu (int index, int count) const
         {
             const auto menu = windowCalled ("menu");
             if (! menu)
                 return ::testing::AssertionFailure() << "no menu";
-            RealInput::settle (200);
-            hand->clickNow ({ menu->getX() + menu->getWidth() / 2, menu->getY() + menu->getHeight() * (2 * index + 1) / (2 * count) });
-            return ::testing::AssertionSuccess();
+            for (int attempt = 0; attempt < 10; ++attempt)
+            {
+                hand->clickNow ({ menu->getX() + menu->getWidth() / 2, menu->getY() + menu->getHeight() * (2 * index + 1) / (2 * count) });
+                if (waitFor ([this] { return ! hand->findShownWindow ("menu").has_value(); }, 2000))
+                    return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "the menu took no click";
         }
 
-        /** In a dialog whose name field has the keyboard: select all, type, Return. */
-        void typeName (const juce::String& name) const
+        /** In the dialog titled `dialog`, whose name field takes the keys: the
+            name typed over what the field holds, then Return, until the window
+            titled `then` shows. */
+        ::testing::AssertionResult typeName (const juce::String& dialog, const juce::String& name, const juce::String& then) const
         {
-            RealInput::settle (300);
-            hand->key ("a", { "Control_L" });
-            hand->type (name);
-            hand->key ("Return");
+            for (int attempt = 0; attempt < 5 && hand->findShownWindow (dialog); ++attempt)
+            {
+                if (! waitFor ([&] { return hand->windowHasKeyboard (dialog); }, 5000))
+                    return ::testing::AssertionFailure() << "\"" << dialog << "\" never had the keyboard";
+                hand->key ("a", { "Control_L" });
+                hand->type (name);
+                hand->key ("Return");
+                if (windowCalled (then, 3000))
+                    return ::testing::AssertionSuccess();
+            }
+            return ::testing::AssertionFailure() << "no " << then << " after typing " << name;
         }
     };
 
@@ -231,8 +252,7 @@ namespace
             {
                 if (auto opened = p.clickUntilShown (saveAs, "Save preset as "); ! opened)
                     return opened;
-                p.typeName (name);
-                return p.windowCalled (title) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no " << title;
+                return p.typeName ("Save preset as ", name, title);
             };
         };
 
@@ -245,10 +265,11 @@ namespace
                   if (auto opened = p.clickUntilShown (saveAs, "Save preset as "); ! opened)
                       return opened;
                   // JUCE's dialog: "New Folder" at the left of its bottom row of buttons.
-                  const auto dialog = *p.windowCalled ("Save preset as ");
-                  RealInput::settle (300);
-                  p.hand->clickNow ({ dialog.getX() + 40, dialog.getBottom() - 24 });
-                  return p.windowCalled ("New Folder") ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no New Folder box";
+                  return p.clickOnScreenUntilShown ([&p]
+                  {
+                      const auto dialog = p.windowCalled ("Save preset as ").value_or (juce::Rectangle<int>());
+                      return juce::Point<int> (dialog.getX() + 40, dialog.getBottom() - 24);
+                  }, "New Folder");
               }, true },
             { "the question before save as replaces a preset", "Replace the preset?", false, saveAsThenType ("Pad", "Replace the preset?") },
             { "an alert (save as refused a name)", "Could not save the preset", false, saveAsThenType ("CON", "Could not save the preset"), true },
@@ -270,12 +291,13 @@ namespace
                   // typed shows there.
                   if (auto opened = p.clickUntilShown (label, "menu", 3); ! opened)
                       return opened;
-                  if (auto chosen = p.chooseFromMenu (0, 1); ! chosen)
-                      return chosen;
-                  RealInput::settle (300);
+                  const juce::Rectangle<int> field (selector.x, selector.y, selector.width, selector.height);
+                  auto chosen = ::testing::AssertionSuccess();
+                  bool choosing = false;
+                  if (! p.changesOnScreen (field, [&] { if (! std::exchange (choosing, true)) chosen = p.chooseFromMenu (0, 1); }))
+                      return ::testing::AssertionFailure() << "no rename field opened" << (chosen ? "" : ": ") << chosen.message();
                   bool typed = false;
-                  if (! p.changesOnScreen ({ selector.x, selector.y, selector.width, selector.height },
-                                           [&] { if (! std::exchange (typed, true)) p.hand->type ("Changed"); }))
+                  if (! p.changesOnScreen (field, [&] { if (! std::exchange (typed, true)) p.hand->type ("Changed"); }))
                       return ::testing::AssertionFailure() << "no rename field took the keys";
                   return ::testing::AssertionSuccess();
               } },
@@ -311,8 +333,7 @@ namespace
               {
                   if (auto opened = p.clickUntilShown (exportBank, "Save Bank as "); ! opened)
                       return opened;
-                  p.typeName ("Bank");
-                  return p.windowCalled ("Replace the bank file?") ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no question";
+                  return p.typeName ("Save Bank as ", "Bank", "Replace the bank file?");
               } },
             { "the import dialog", "Load Bank ", true,
               [importBank] (const ProgramOnScreen& p) { return p.clickUntilShown (importBank, "Load Bank "); } },

@@ -321,6 +321,34 @@ std::optional<juce::Rectangle<int>> RealInput::findShownWindow (const juce::Stri
     return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
 }
 
+bool RealInput::windowHasKeyboard (const juce::String& title) const
+{
+    if (display == nullptr)
+        return false;
+
+    const auto window = findTitled (display, DefaultRootWindow (display), title.toStdString());
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    if (window == 0 || focus == 0 || focus == PointerRoot)
+        return false;
+
+    // From the window that has the keyboard up to the root.
+    for (auto w = focus; w != 0 && w != DefaultRootWindow (display);)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, * children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        w = parent;
+    }
+    return false;
+}
+
 int RealInput::processOfWindow (const juce::String& title) const
 {
     if (display == nullptr)

@@ -80,6 +80,10 @@ public:
         it shows none. */
     std::optional<juce::Rectangle<int>> findShownWindow (const juce::String& title) const;
 
+    /** Whether the keyboard goes to the shown window with that title (or to
+        a window inside it). */
+    bool windowHasKeyboard (const juce::String& title) const;
+
     /** The process that says it owns the shown window with that title
         (_NET_WM_PID); 0 when none. */
     int processOfWindow (const juce::String& title) const;
