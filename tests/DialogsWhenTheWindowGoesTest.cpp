@@ -33,16 +33,20 @@ namespace
     /** The user's files and folders, by path, with the files' content:
         everything in the data folder but the settings files (which the
         program saves as it ends), and the files of the home folder itself. */
-    std::map<juce::String, juce::MemoryBlock> usersFiles (const juce::File& home)
+    std::map<juce::String, std::string> usersFiles (const juce::File& home)
     {
-        std::map<juce::String, juce::MemoryBlock> files;
+        std::map<juce::String, std::string> files;
         const auto add = [&] (const juce::File& f)
         {
             const auto path = f.getFullPathName().toStdString();
             if (std::filesystem::is_directory (path))
                 files[f.getRelativePathFrom (home) + "/"] = {};
             else if (std::filesystem::is_regular_file (path) && ! f.hasFileExtension ("prefs"))
-                files[f.getRelativePathFrom (home)] = contentOf (f);
+            {
+                const auto bytes = contentOf (f);
+                files[f.getRelativePathFrom (home)] = bytes.isEmpty() ? std::string()
+                                                                      : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+            }
         };
         for (const auto& entry : juce::RangedDirectoryIterator (DataLocations::getDataFolder(), true, "*",
                                                                 juce::File::findFilesAndDirectories))
@@ -52,8 +56,8 @@ namespace
         return files;
     }
 
-    std::string differences (const std::map<juce::String, juce::MemoryBlock>& before,
-                             const std::map<juce::String, juce::MemoryBlock>& after)
+    std::string differences (const std::map<juce::String, std::string>& before,
+                             const std::map<juce::String, std::string>& after)
     {
         juce::StringArray changed;
         for (const auto& [path, content] : before)
