@@ -311,7 +311,7 @@ void PluginAudioProcessorEditor::savePresetAs()
     const auto start = last != juce::File() && last.getFullPathName().startsWith (processor.libraryFolder.getFullPathName())
                            ? last : processor.libraryFolder;
 
-    LibraryDialogs::askForFileToSave ("Save preset as ", start.getChildFile ("new_preset"), "*.syx",
+    LibraryDialogs::askForFileToSave (*this, "Save preset as ", start.getChildFile ("new_preset"), "*.syx",
                                       [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::File& chosen)
     {
         if (safe == nullptr)
@@ -378,7 +378,7 @@ void PluginAudioProcessorEditor::savePresetAs (const juce::File& chosen)
     // file that only the added extension names is asked about here.
     if (target.file != chosen && target.file.exists())
     {
-        LibraryDialogs::confirm ("Replace the preset?",
+        LibraryDialogs::confirm (*this, "Replace the preset?",
                                  target.file.getFileName().quoted() + " already exists in this folder. Replace it?",
                                  [write] (bool ok) { if (ok) write(); });
         return finish();
@@ -398,7 +398,7 @@ void PluginAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         {
             juce::PopupMenu menu;
             menu.addItem (1, "Rename");
-            LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(),
+            LibraryDialogs::chooseFromMenu (*this, menu, juce::PopupMenu::Options(),
                                             [safe = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (int choice)
             {
                 if (safe != nullptr && choice == 1)

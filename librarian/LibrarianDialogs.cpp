@@ -65,8 +65,9 @@ void LibrarianDialogs::chooseBankFileToLoad (std::function<void (const juce::Fil
 
 void LibrarianDialogs::chooseBankFileToSave (std::function<void (const juce::File&)> chosen)
 {
+    // The answer comes from this object's own dialog, so never after it has gone.
     askForFile ("Save Bank as ", bankFileFolder().getChildFile ("Sorvanta Bank"), true,
-                [chosen = std::move (chosen)] (const juce::File& file)
+                [this, chosen = std::move (chosen)] (const juce::File& file)
     {
         lastBankFolder() = file.getParentDirectory();
         const auto target = withBankExtension (file);
@@ -75,7 +76,7 @@ void LibrarianDialogs::chooseBankFileToSave (std::function<void (const juce::Fil
         // that only the added extension names is asked about here.
         if (target != file && target.exists())
         {
-            LibraryDialogs::confirm ("Replace the bank file?",
+            LibraryDialogs::confirm (asker, "Replace the bank file?",
                                      target.getFileName().quoted() + " already exists in this folder. Replace it?",
                                      [chosen, target] (bool ok) { if (ok) chosen (target); });
             return;

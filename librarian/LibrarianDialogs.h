@@ -51,5 +51,10 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     juce::Component::SafePointer<juce::AlertWindow> folderNameWindow;
 
+    /** Stands for this object as the asker of the questions it puts through
+        LibraryDialogs, so that they close with it, as its own windows do.
+        Never shown. */
+    juce::Component asker;
+
     JUCE_DECLARE_NON_COPYABLE (LibrarianDialogs)
 };

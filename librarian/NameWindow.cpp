@@ -31,8 +31,11 @@ NameWindow::NameWindow (const juce::String& title, const juce::String& prompt, c
 
 void NameWindow::ask (std::function<void (bool, const juce::String&)> answer)
 {
-    enterModalState (true, juce::ModalCallbackFunction::create ([this, answer = std::move (answer)] (int result)
+    // A window deleted while open (its asker went) tells nothing: the
+    // callback still comes, after the window is gone.
+    enterModalState (true, juce::ModalCallbackFunction::create ([self = SafePointer<NameWindow> (this), answer = std::move (answer)] (int result)
     {
-        answer (result == 1, getTextEditorContents ("text"));
+        if (self != nullptr)
+            answer (result == 1, self->getTextEditorContents ("text"));
     }), true);
 }

@@ -18,7 +18,8 @@ public:
     NameWindow (const juce::String& title, const juce::String& prompt, const juce::String& initialText);
 
     /** Shows the window modally; it deletes itself when it closes, after
-        telling `answer` whether OK was pressed and what the field holds. */
+        telling `answer` whether OK was pressed and what the field holds.
+        Deleted by someone else while open, it tells `answer` nothing. */
     void ask (std::function<void (bool ok, const juce::String& text)> answer);
 
     juce::TextEditor& getField() const     { return *getTextEditor ("text"); }

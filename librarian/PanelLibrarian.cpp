@@ -843,7 +843,7 @@ void PanelLibrarian::saveBank()
 
     const auto which = HardwareBankSlots::describeSlots (emptySlots);
     const bool one = emptySlots.size() == 1;
-    LibraryDialogs::confirm ("Some slots hold no preset",
+    LibraryDialogs::confirm (*this, "Some slots hold no preset",
                              which.substring (0, 1).toUpperCase() + which.substring (1)
                                  + (one ? " holds no preset (its file is missing or is not a preset file), so the bank file leaves it empty."
                                         : " hold no preset (their files are missing or are not preset files), so the bank file leaves them empty.")
@@ -886,7 +886,7 @@ void PanelLibrarian::askBeforeDiscardingChanges (const juce::String& action, std
     if (changed.empty())
         return proceed (*this);
 
-    LibraryDialogs::confirm ("Discard the changes not yet sent?",
+    LibraryDialogs::confirm (*this, "Discard the changes not yet sent?",
                              "Changes to " + HardwareBankSlots::describeSlots (changed)
                                  + " have not been sent to the instrument. " + action
                                  + " replaces the slots with the instrument's bank, and the changes are lost."

@@ -351,7 +351,7 @@ void PresetsDisplay::showMenu (int row, int columnId, juce::Component* cell, juc
     const auto options = juce::PopupMenu::Options().withMinimumWidth (100).withMaximumNumColumns (3).withTargetComponent (cell)
                              .withTargetScreenArea (juce::Rectangle<int>().withPosition (pointer));
 
-    LibraryDialogs::chooseFromMenu (menu, options, [safe = SafePointer<PresetsDisplay> (this), row, columnId, file] (int choice)
+    LibraryDialogs::chooseFromMenu (*this, menu, options, [safe = SafePointer<PresetsDisplay> (this), row, columnId, file] (int choice)
     {
         if (safe == nullptr)
             return;
@@ -415,7 +415,7 @@ void PresetsDisplay::deleteKeyPressed (int)
         names.add (name.isEmpty() ? juce::String ("(no name)") : name);
     }
 
-    LibraryDialogs::confirm (deleteTitle, deleteQuestion (names), [safe = SafePointer<PresetsDisplay> (this), files] (bool ok)
+    LibraryDialogs::confirm (*this, deleteTitle, deleteQuestion (names), [safe = SafePointer<PresetsDisplay> (this), files] (bool ok)
     {
         if (safe == nullptr)
             return;

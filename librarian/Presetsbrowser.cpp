@@ -140,7 +140,7 @@ void Presetsbrowser::showMenu (const juce::File& folder)
     menu.addItem (3, "Reveal in finder");
     menu.addItem (4, "Delete");
 
-    LibraryDialogs::chooseFromMenu (menu, juce::PopupMenu::Options(), [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
+    LibraryDialogs::chooseFromMenu (*this, menu, juce::PopupMenu::Options(), [safe = SafePointer<Presetsbrowser> (this), folder] (int choice)
     {
         if (safe == nullptr)
             return;
@@ -162,7 +162,7 @@ void Presetsbrowser::showMenu (const juce::File& folder)
 
 void Presetsbrowser::renameFolder (const juce::File& folder)
 {
-    LibraryDialogs::askForName ("Rename Folder", "Please enter the new name for the folder :", folder.getFileName(),
+    LibraryDialogs::askForName (*this, "Rename Folder", "Please enter the new name for the folder :", folder.getFileName(),
                                 [safe = SafePointer<Presetsbrowser> (this), folder] (bool ok, const juce::String& text)
     {
         if (safe == nullptr)
@@ -183,7 +183,7 @@ void Presetsbrowser::renameFolder (const juce::File& folder)
 
 void Presetsbrowser::deleteFolder (const juce::File& folder)
 {
-    LibraryDialogs::confirm ("Folder is about to be deleted",
+    LibraryDialogs::confirm (*this, "Folder is about to be deleted",
                              folder.getFileName().quoted() + "\n\nAre you sure you want to move it to the trash ?",
                              [safe = SafePointer<Presetsbrowser> (this), folder] (bool ok)
     {

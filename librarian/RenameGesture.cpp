@@ -12,7 +12,7 @@ bool RenameGesture::offer (const juce::MouseEvent& event, bool isMenuClick, juce
         // At the pointer, where the hand is, not beside the cell.
         const auto options = juce::PopupMenu::Options().withTargetComponent (&cell)
                                  .withTargetScreenArea (juce::Rectangle<int>().withPosition (event.getMouseDownScreenPosition()));
-        LibraryDialogs::chooseFromMenu (menu, options,
+        LibraryDialogs::chooseFromMenu (cell, menu, options,
                                         [target, rename = std::move (rename)] (int chosen) mutable
                                         {
                                             // The menu hands the focus back as it goes; the

@@ -49,7 +49,7 @@ void SysexReader::setPresetName (const juce::String& name)
     for (auto p = name.getCharPointer(); ! p.isEmpty() && i < firstNameWord + nameLength; ++p, ++i)
         words[(size_t) i] = *p <= 0xFFFF ? (juce::uint16) *p : (juce::uint16) '?';
 
-    ComputePresetChecksum();
+    presetWordsChanged();
 }
 
 int SysexReader::getPresetCategory() const
@@ -60,7 +60,15 @@ int SysexReader::getPresetCategory() const
 void SysexReader::setPresetCategory (int category)
 {
     words[categoryWord] = (juce::uint16) category;
+    presetWordsChanged();
+}
+
+void SysexReader::presetWordsChanged()
+{
+    // The block is what goes to the instrument and into files: it must
+    // carry the new words, not those it was decoded from.
     ComputePresetChecksum();
+    fillMemoryFromPreset();
 }
 
 void SysexReader::ComputePresetChecksum()

@@ -29,10 +29,13 @@ public:
     juce::String getPresetName() const;
 
     /** Keeps the first 16 characters, one per word; a character above U+FFFF,
-        which a word cannot hold, is stored as "?". */
+        which a word cannot hold, is stored as "?". The checksum and the
+        SysEx block follow. */
     void setPresetName (const juce::String& name);
 
     int getPresetCategory() const;
+
+    /** The checksum and the SysEx block follow. */
     void setPresetCategory (int category);
 
     void ComputePresetChecksum();
@@ -79,6 +82,9 @@ private:
     }
 
     void decode (const juce::MemoryBlock& block, Area area);
+
+    /** After the name or the category changed: checksum and block anew. */
+    void presetWordsChanged();
 
     std::array<juce::uint16, numWords> words {};
     juce::File file;

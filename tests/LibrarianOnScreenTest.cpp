@@ -298,17 +298,20 @@ namespace
         };
         std::shared_ptr<Seen> seen = std::make_shared<Seen>();
 
+        /** Asks the real questions: they close with the handler. */
+        juce::Component asker;
+
         void confirm (const juce::String& title, const juce::String& message, std::function<void (bool)> answer) override
         {
             seen->asked.add ("confirm " + title);
-            passOn ([&] { LibraryDialogs::confirm (title, message, std::move (answer)); });
+            passOn ([&] { LibraryDialogs::confirm (asker, title, message, std::move (answer)); });
         }
 
         void askForName (const juce::String& title, const juce::String& prompt, const juce::String& initialText,
                          std::function<void (bool, const juce::String&)> answer) override
         {
             seen->asked.add ("name " + title);
-            passOn ([&] { LibraryDialogs::askForName (title, prompt, initialText, std::move (answer)); });
+            passOn ([&] { LibraryDialogs::askForName (asker, title, prompt, initialText, std::move (answer)); });
         }
 
         void chooseFromMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
@@ -316,7 +319,7 @@ namespace
         {
             passOn ([&]
             {
-                LibraryDialogs::chooseFromMenu (menu, options, [s = seen, answer = std::move (answer)] (int item)
+                LibraryDialogs::chooseFromMenu (asker, menu, options, [s = seen, answer = std::move (answer)] (int item)
                 {
                     s->answers.push_back (item);
                     answer (item);
@@ -328,7 +331,7 @@ namespace
                                std::function<void (const juce::File&)> answer) override
         {
             seen->asked.add ("save " + title);
-            passOn ([&] { LibraryDialogs::askForFileToSave (title, proposed, patterns, std::move (answer)); });
+            passOn ([&] { LibraryDialogs::askForFileToSave (asker, title, proposed, patterns, std::move (answer)); });
         }
 
     private:

@@ -446,6 +446,135 @@ TEST_F (LibraryOnPage, RenamingTheLoadedLibraryPresetRewritesItsFileInPlaceAndKe
     EXPECT_EQ (presetSelector().getText(), "Warm Pad");
 }
 
+namespace
+{
+    /** The preset words as an instrument reads them from a message (or from
+        a preset file's bytes, which it takes as an edit-buffer send): by a
+        simulated instrument of its own, never by the model's decoder. Its
+        memory starts as no preset of the test's, so a message it did not
+        take shows. */
+    SimulatedSorvanta::PresetWords asTheInstrumentReads (const juce::MemoryBlock& bytes)
+    {
+        SimulatedSorvanta reader;
+        SimulatedSorvanta::PresetWords untouched;
+        untouched.fill (0x0AAA);
+        reader.setEditBuffer (untouched);
+        const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+        const int slot = bytes.getSize() > 5 && b[3] == 0x05 ? b[5] : -1;
+        if (slot >= 0 && slot < SimulatedSorvanta::numSlots)
+            reader.setSlot (slot, untouched);
+
+        reader.receive (juce::MidiMessage (bytes.getData(), (int) bytes.getSize()));
+        EXPECT_TRUE (reader.waitUntilIdle());
+        return slot >= 0 ? reader.getSlot (slot) : reader.getEditBuffer();
+    }
+
+    /** The name words of a preset as text, each word a character; "" for none. */
+    juce::String nameOf (const SimulatedSorvanta::PresetWords& words)
+    {
+        juce::String name;
+        for (int i = 1; i <= 16; ++i)
+            name << (words[(size_t) i] == 0 ? juce::String ("_") : juce::String::charToString ((juce::juce_wchar) words[(size_t) i]));
+        return name.trimCharactersAtEnd ("_");
+    }
+
+    juce::uint16 sumOf (const SimulatedSorvanta::PresetWords& words)
+    {
+        juce::uint16 sum = 0;
+        for (auto w : words)
+            sum = (juce::uint16) (sum + w);
+        return sum;
+    }
+}
+
+TEST_F (LibraryOnPage, EveryPresetARenameFromTheTopBarSendsOrWritesCarriesTheNewNameAndAGoodChecksum)
+{
+    struct Case
+    {
+        const char* what;
+        bool slot;                   // a bank slot, else a library preset
+        bool recategorisedInTable;   // the table gave the loaded preset category 4 first
+        const char* name;
+    };
+    const Case cases[] = {
+        { "library preset, a new name",                   false, false, "Warm" },
+        { "library preset, the empty name",               false, false, "" },
+        { "library preset recategorised first, a name",   false, true,  "Warm" },
+        { "bank slot, a new name",                        true,  false, "Warm" },
+        { "bank slot, the empty name",                    true,  false, "" },
+    };
+
+    for (int slot = 0; slot < 128; ++slot)
+        writePreset (slotFile (slot), "Slot " + juce::String (slot), 0, slot);
+    writePreset (slotFile (9), "Bright Saw", 2, 9);
+    bank->reloadFolder();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = c.slot ? slotFile (9) : inLibrary ("Test/pad.syx");
+        if (c.slot)
+        {
+            // The slot as the instrument holds it: playing it fetches it.
+            instrument.setSlot (9, asTheInstrumentReads (presetBytes ("Bright Saw", 2, 9)));
+            writePreset (file, "Bright Saw", 2, 9);
+            bank->reloadFolder();
+            showInSelectors (bank->bankFolder);
+            playSlot (9);
+        }
+        else
+        {
+            writePreset (file, "Pad", 3, 4);
+            showInSelectors (inLibrary ("Test"));
+            ASSERT_TRUE (model->loadPreset (file, false));
+            if (c.recategorisedInTable)
+            {
+                table().loadData (inLibrary ("Test"));
+                waitForTable();
+                table().setCategoryId (0, 4);
+            }
+        }
+        const int category = c.slot ? 2 : (c.recategorisedInTable ? 4 : 3);
+        changeTheSound (0.6f);
+        instrument.clearReceivedMessages();
+
+        // The rename field opens holding the current name; the user types another.
+        const juce::String name (c.name);
+        presetLabel().setText (currentName(), juce::dontSendNotification);
+        presetLabel().setText (name, juce::sendNotificationSync);
+        ASSERT_TRUE (instrument.waitUntilIdle());
+
+        // Every preset that went to the instrument, and the file.
+        int editBufferSends = 0;
+        for (const auto& m : instrument.getReceivedMessages())
+        {
+            const auto bytes = juce::MemoryBlock (m.getRawData(), (size_t) m.getRawDataSize());
+            const auto hex = hexOf (m);
+            if (! hex.startsWith (editBufferSend) && ! hex.startsWith ("F0 04 08 05 01"))
+                continue;
+            editBufferSends += hex.startsWith (editBufferSend) ? 1 : 0;
+            const auto words = asTheInstrumentReads (bytes);
+            EXPECT_EQ (nameOf (words), name) << hex.substring (0, 20);
+            EXPECT_EQ (words[17], category) << hex.substring (0, 20);
+            EXPECT_EQ (sumOf (words), 0) << "checksum, " << hex.substring (0, 20);
+        }
+        EXPECT_EQ (editBufferSends, 1);
+        EXPECT_EQ (nameOf (instrument.getEditBuffer()), name) << "what the instrument plays";
+        if (c.slot)
+            EXPECT_EQ (nameOf (instrument.getSlot (9)), name) << "what the slot holds";
+
+        const auto stored = asTheInstrumentReads (contentOf (file));
+        EXPECT_EQ (contentOf (file).getSize(), 381u);
+        EXPECT_EQ (nameOf (stored), name) << "the file";
+        EXPECT_EQ (stored[17], category) << "the file";
+        EXPECT_EQ (sumOf (stored), 0) << "the file's checksum";
+
+        EXPECT_EQ (currentName(), name);
+        EXPECT_NEAR (theSound(), 0.6f, 0.001f) << "the unsaved change stays";
+    }
+    EXPECT_TRUE (alerts.getAlerts().empty()) << alerts.getAlerts()[0].message;
+}
+
 TEST_F (LibraryOnPage, RenamingTheActiveBankSlotRenamesItsFileAndStoresTheSlot)
 {
     for (int slot = 0; slot < 128; ++slot)

@@ -1,7 +1,10 @@
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 
+#include <string>
+
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
@@ -17,7 +20,15 @@ RealInput::RealInput()
     {
         XCloseDisplay (display);
         display = nullptr;
+        return;
     }
+
+    // A window manager makes these names at its start; on a bare server they
+    // are made here. JUCE looks them up only where they already exist when a
+    // program starts, and without them it ignores every request to close.
+    XInternAtom (display, "WM_PROTOCOLS", False);
+    XInternAtom (display, "WM_DELETE_WINDOW", False);
+    XSync (display, False);
 }
 
 RealInput::~RealInput()
@@ -270,4 +281,134 @@ juce::Image RealInput::grab (juce::Rectangle<int> area) const
         }
     XDestroyImage (image);
     return picture;
+}
+
+//==============================================================================
+namespace
+{
+    /** The shown window with that title at or below `window`, depth first; 0 for none. */
+    ::Window findTitled (::Display* display, ::Window window, const std::string& title)
+    {
+        XTextProperty name {};
+        if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+        {
+            const std::string text (reinterpret_cast<const char*> (name.value), name.nitems);
+            XFree (name.value);
+            XWindowAttributes attributes {};
+            if (text == title && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+                return window;
+        }
+
+        ::Window root = 0, parent = 0, * children = nullptr;
+        unsigned int count = 0;
+        ::Window found = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+            for (unsigned int i = count; i-- > 0 && found == 0;)   // the topmost first
+                found = findTitled (display, children[i], title);
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+}
+
+std::optional<juce::Rectangle<int>> RealInput::findShownWindow (const juce::String& title) const
+{
+    if (display == nullptr)
+        return std::nullopt;
+
+    const auto window = findTitled (display, DefaultRootWindow (display), title.toStdString());
+    XWindowAttributes attributes {};
+    if (window == 0 || XGetWindowAttributes (display, window, &attributes) == 0)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
+}
+
+bool RealInput::windowHasKeyboard (const juce::String& title) const
+{
+    if (display == nullptr)
+        return false;
+
+    const auto window = findTitled (display, DefaultRootWindow (display), title.toStdString());
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+    if (window == 0 || focus == 0 || focus == PointerRoot)
+        return false;
+
+    // From the window that has the keyboard up to the root.
+    for (auto w = focus; w != 0 && w != DefaultRootWindow (display);)
+    {
+        if (w == window)
+            return true;
+        ::Window root = 0, parent = 0, * children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        w = parent;
+    }
+    return false;
+}
+
+int RealInput::processOfWindow (const juce::String& title) const
+{
+    if (display == nullptr)
+        return 0;
+
+    const auto window = findTitled (display, DefaultRootWindow (display), title.toStdString());
+    if (window == 0)
+        return 0;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                            &type, &format, &items, &after, &data) == Success && data != nullptr && items == 1 && format == 32)
+        pid = (int) *reinterpret_cast<unsigned long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return pid;
+}
+
+bool RealInput::askToClose (const juce::String& title)
+{
+    if (display == nullptr)
+        return false;
+
+    const auto window = findTitled (display, DefaultRootWindow (display), title.toStdString());
+    if (window == 0)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    flush();
+    return true;
+}
+
+void RealInput::clickNow (juce::Point<int> at, int button, const juce::StringArray& heldKeys)
+{
+    if (display == nullptr)
+        return;
+
+    moveTo (at);
+    holdKeys (heldKeys, true);
+    XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+    flush();
+    XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
+    flush();
+    holdKeys (heldKeys, false);
+    flush();
 }

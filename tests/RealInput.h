@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /** The user's hand and eyes for on-screen tests: mouse and keys given
     through the X server's test extension, so they reach the program as a
     user's do (through the window manager, focus and all), and pictures of
@@ -73,6 +75,31 @@ public:
 
     /** Lets the program handle what was sent, for this long. */
     static void settle (int milliseconds = 60);
+
+    //==============================================================================
+    // Windows of other programs, found by their title as the X server has them.
+
+    /** Where the server shows a window with that title (the window's own
+        area, inside any frame a window manager put around it); nullopt when
+        it shows none. */
+    std::optional<juce::Rectangle<int>> findShownWindow (const juce::String& title) const;
+
+    /** Whether the keyboard goes to the shown window with that title (or to
+        a window inside it). */
+    bool windowHasKeyboard (const juce::String& title) const;
+
+    /** The process that says it owns the shown window with that title
+        (_NET_WM_PID); 0 when none. */
+    int processOfWindow (const juce::String& title) const;
+
+    /** Asks the program to close its window with that title, as a window
+        manager's close button does (a WM_DELETE_WINDOW message). False when
+        no such window is shown. */
+    bool askToClose (const juce::String& title);
+
+    /** A click at a point at once, whoever's window is there (click() waits
+        for one of this program's). */
+    void clickNow (juce::Point<int> screenPosition, int button = 1, const juce::StringArray& heldKeys = {});
 
 private:
     void flush();

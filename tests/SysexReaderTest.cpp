@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/SysexReader.h"
+#include "simulator/SimulatedSorvanta.h"
 #include "tests/TestSupport.h"
 
 #include <cerrno>
@@ -117,6 +118,53 @@ TEST (SysexReader, CategoryAbove127ReadsAs128)
         r.setPresetCategory (stored);
         EXPECT_EQ (r.getPresetCategory(), read);
         EXPECT_EQ (wordSum (r), 0);
+    }
+}
+
+TEST (SysexReader, ANewNameOrCategoryIsInTheBytesAnInstrumentReads)
+{
+    // Read by a simulated instrument, which shares no decoding with the record.
+    const auto asTheInstrumentReads = [] (const juce::MemoryBlock& block)
+    {
+        SimulatedSorvanta reader;
+        SimulatedSorvanta::PresetWords untouched;
+        untouched.fill (0x0AAA);
+        reader.setEditBuffer (untouched);
+        auto message = block;
+        static_cast<juce::uint8*> (message.getData())[3] = 0x04;   // an edit-buffer send
+        reader.receive (juce::MidiMessage (message.getData(), (int) message.getSize()));
+        EXPECT_TRUE (reader.waitUntilIdle());
+        return reader.getEditBuffer();
+    };
+
+    struct Case { const char* what; std::function<void (SysexReader&)> change; const char* name; int category; };
+    const Case cases[] = {
+        { "renamed",            [] (SysexReader& r) { r.setPresetName ("Warm"); },   "Warm",     9 },
+        { "named nothing",      [] (SysexReader& r) { r.setPresetName ({}); },       "",         9 },
+        { "recategorised",      [] (SysexReader& r) { r.setPresetCategory (4); },   "Fat Bass", 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // As received from the instrument: a stored-preset dump.
+        auto dump = makePreset().getSysexBlock();
+        static_cast<juce::uint8*> (dump.getData())[3] = 0x05;
+        SysexReader r;
+        r.fillPresetFromMemory (dump);
+
+        c.change (r);
+
+        const auto words = asTheInstrumentReads (r.getSysexBlock());
+        juce::String name;
+        for (int i = 1; i <= 16 && words[(size_t) i] != 0; ++i)
+            name += juce::String::charToString ((juce::juce_wchar) words[(size_t) i]);
+        EXPECT_EQ (name, c.name) << c.what;
+        EXPECT_EQ (words[17], c.category) << c.what;
+        EXPECT_EQ (words[60], 6000) << c.what << ": the sound stays";
+        juce::uint16 sum = 0;
+        for (auto w : words)
+            sum = (juce::uint16) (sum + w);
+        EXPECT_EQ (sum, 0) << c.what << ": the checksum in the bytes";
     }
 }
 
