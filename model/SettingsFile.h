@@ -32,7 +32,7 @@ namespace SettingsFile
     const juce::StringArray& getOwnSettingNames();
 
     /** Why a settings document that takes `numBytes` as a file is refused,
-        as a clause for the user ("it holds more than 512 settings"); empty
+        as a clause for the user ("it is larger than 256 KB"); empty
         when it is read. What is written is held to the same rule. */
     juce::String problemWithDocument (const juce::XmlElement& document, size_t numBytes);
 

@@ -1,7 +1,8 @@
 // JUCE's XML reader as the program's copy of it reads every settings and
 // category file: nested elements within a fixed depth, processing
 // instructions inside text skipped whole, and a character reference cut
-// short by the end of the text never read past that end.
+// short by the end of the text never read past that end; and its writer,
+// whose text reads back as it was.
 
 #include <gtest/gtest.h>
 
@@ -103,5 +104,21 @@ TEST (XmlReaderBounds, ACharacterReferenceCutShortEndsTheText)
 
         juce::XmlDocument document (text);
         EXPECT_TRUE (document.getDocumentElement() == nullptr) << c.what << ": read past the end of the text";
+    }
+}
+
+TEST (XmlReaderBounds, TextWrittenReadsBackAsItWas)
+{
+    // A raw carriage return in text reads as a line feed, as XML wants.
+    for (const char* text : { "x\ry", "x\r\ny", "x\ny", "x\r", "a & b < c > d \" e" })
+    {
+        juce::XmlElement element ("a");
+        element.addTextElement (text);
+        for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            const auto read = juce::parseXML (element.toString (format));
+            ASSERT_NE (read, nullptr) << text;
+            EXPECT_EQ (read->getAllSubText(), juce::String (text)) << juce::String (text).replace ("\r", "\\r").replace ("\n", "\\n");
+        }
     }
 }
