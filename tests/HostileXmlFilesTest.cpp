@@ -434,7 +434,7 @@ namespace
           {
               // Written back as elements, the file's own two levels would take it past the depth read.
               writeText (file, settingsWithValues ("  <VALUE name=\"Channel\" val=\"3\"/>\n  <VALUE name=\"Deep\" val=\""
-                                                   + nested ("&lt;a&gt;", 255) + nested ("&lt;/a&gt;", 255) + "\"/>\n"));
+                                                   + nested ("&lt;a&gt;", 255) + "t" + nested ("&lt;/a&gt;", 255) + "\"/>\n"));
           } },
         { "the most settings, with the longest names alike", Target::readableSettings, "", [] (const juce::File& file)
           {
