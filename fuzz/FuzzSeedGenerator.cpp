@@ -418,6 +418,21 @@ namespace
         w.add (binary);
         w.add (textBytes ("PROP") + Bytes { 1, 0, 0, 0 } + textBytes ("x") + Bytes { 0 } + textBytes ("<a>&#x4") + Bytes { 0 });
 
+        // The compressed binary form: "CPRP", then the same as a zlib stream.
+        w.add (Bytes { 0x43, 0x50, 0x52, 0x50, 0x78, 0xDA, 0x63, 0x62, 0x60, 0x60, 0xF0, 0xCE, 0xCB, 0x4F, 0x72, 0x4A, 0xCD, 0x48,
+                       0x2C, 0xCB, 0xCC, 0x2F, 0x62, 0x08, 0xCA, 0x2F, 0x49, 0x2C, 0xAA, 0x64, 0x70, 0x04, 0x02, 0x06, 0x06, 0x00,
+                       0x7E, 0x97, 0x08, 0x42 });
+
+        // Near the bounds: settings with long names alike, a value of XML as
+        // deep as may be read (as text), quotes that are written back as
+        // six bytes each.
+        std::string many;
+        for (int i = 0; i < 480; ++i)
+            many += value (std::string (120, 'k') + std::to_string (1000 + i), "1");
+        w.add (document ("", many));
+        w.add (document ("", value ("Deep", repeated ("&lt;a&gt;", 255) + repeated ("&lt;/a&gt;", 255))));
+        w.add (document ("", "  <VALUE name=\"Quotes\" val='" + std::string (40000, '"') + "'/>\n"));
+
         writeDictionary (root / "settings-file.dict", {
             textBytes ("<PROPERTIES>"), textBytes ("</PROPERTIES>"), textBytes ("<VALUE name=\""), textBytes ("\" val=\""),
             textBytes ("\"/>"), textBytes ("</VALUE>"), textBytes ("<!DOCTYPE PROPERTIES ["), textBytes ("<!ENTITY "),

@@ -2,7 +2,8 @@
 // it: any bytes as the plug-ins' settings file, opened as the program opens
 // it at every start. A file that cannot be read must be kept aside byte for
 // byte with nothing read from it; a file that is read must read back the same
-// once the program has written it.
+// once the program has written it, and the program must never write a file
+// that its next start refuses.
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzEnvironment.h"
@@ -17,13 +18,16 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 namespace
 {
-    /** A value as it reads back after a save: JUCE writes a value that parses
-        as XML as an element, and reads that element back as its text. */
-    juce::String asWritten (const juce::String& value)
+    /** Whether a value reads back as it may after a save: JUCE writes a value
+        that parses as XML as an element (unless that would nest too deep),
+        and reads that element back as its text. */
+    bool readsBackAs (const juce::String& value, const juce::String& readBack)
     {
+        if (readBack == value)
+            return true;
         if (auto xml = juce::parseXML (value))
-            return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        return value;
+            return readBack == xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return false;
     }
 }
 
@@ -39,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     if (size > 0 && ! file.replaceWithData (data, size))
         return 0;
 
+    const auto problem = SettingsFile::problemWithFile (file);
     auto settings = SettingsFile::open (name);
     const auto kept = folder.findChildFiles (juce::File::findFiles, false, name + " (unreadable *).prefs");
 
@@ -52,17 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         SORVANTA_FUZZ_CHECK (! file.exists(), "an unreadable settings file was kept aside and is still there");
         return 0;
     }
+    SORVANTA_FUZZ_CHECK (problem.isEmpty(), "a settings file with a problem was read");
 
-    // Read: the program saves what it read, and the next start reads it again.
+    // Read: the program saves what it read, and the next start reads it
+    // again. A file at the bounds may leave no room for one more setting:
+    // then nothing is written, and the file stays as it was.
     const auto before = settings->getAllProperties();
     settings->setValue ("FuzzMark", "1");
-    SORVANTA_FUZZ_CHECK (settings->save(), "settings that were read could not be saved");
+    const bool saved = settings->save();
     settings.reset();
 
-    // Written out, a file may grow past the size a settings file may have
-    // (escapes, an attribute for every value); the next start keeps it aside.
-    if (file.getSize() > (juce::int64) SettingsFile::maximumBytes)
+    SORVANTA_FUZZ_CHECK (SettingsFile::problemWithFile (file).isEmpty(), "the program wrote a settings file that its next start refuses");
+    if (! saved)
+    {
+        juce::MemoryBlock now;
+        file.loadFileAsData (now);
+        SORVANTA_FUZZ_CHECK (now == juce::MemoryBlock (data, size), "settings that could not be saved changed the file");
         return 0;
+    }
 
     auto again = SettingsFile::open (name);
     SORVANTA_FUZZ_CHECK (folder.findChildFiles (juce::File::findFiles, false, "* (unreadable *).prefs").isEmpty(),
@@ -71,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
     for (const auto& key : before.getAllKeys())
         if (key != "FuzzMark")
-            SORVANTA_FUZZ_CHECK (again->getValue (key) == asWritten (before[key]), "a setting changed on its way through the file");
+            SORVANTA_FUZZ_CHECK (readsBackAs (before[key], again->getValue (key)), "a setting changed on its way through the file");
     return 0;
 }

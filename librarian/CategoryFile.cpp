@@ -1,11 +1,14 @@
 #include "librarian/CategoryFile.h"
 
+#include "model/Alerts.h"
 #include "model/AtomicFileWriter.h"
 #include "model/RegularFileReader.h"
 
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,17 +191,87 @@ namespace
     // The file holds a few kilobytes of names; anything larger is not it.
     constexpr size_t maximumFileSize = 1024 * 1024;
 
+    /** The category files whose refusal the user has been told of, each
+        until it is read again: every listing reads the file, on threads of
+        its own, and one refusal is told once. Never destroyed, as a listing
+        thread may still read after the program's statics are gone. */
+    struct RefusalsTold
+    {
+        std::mutex lock;
+        std::set<juce::String> paths;
+    };
+
+    RefusalsTold& refusalsTold()
+    {
+        static auto* told = new RefusalsTold();
+        return *told;
+    }
+
+    void tellRefusal (const juce::File& file, const juce::String& problem)
+    {
+        auto& told = refusalsTold();
+        {
+            const std::lock_guard<std::mutex> guard (told.lock);
+            if (! told.paths.insert (file.getFullPathName()).second)
+                return;
+        }
+
+        Alerts::show (CategoryFile::refusedTitle,
+                      "The category file \"" + file.getFullPathName() + "\" could not be read: " + problem
+                          + ". Presets show no category names until it can be read. It is left as it is.");
+    }
+
+    void forgetRefusal (const juce::File& file)
+    {
+        auto& told = refusalsTold();
+        const std::lock_guard<std::mutex> guard (told.lock);
+        told.paths.erase (file.getFullPathName());
+    }
+
+    /** Why the bytes read are no category file, or empty. */
+    juce::String problemReading (const RegularFileReader::Contents& read)
+    {
+        using Problem = RegularFileReader::Problem;
+        switch (read.problem)
+        {
+            case Problem::none:
+            case Problem::missing:          return {};
+            case Problem::notARegularFile:  return "it is " + (read.detail.isNotEmpty() ? read.detail : juce::String ("something else")) + ", not a file";
+            case Problem::unreadable:       return "it could not be opened (" + read.detail + ")";
+            case Problem::tooLarge:         return "it is larger than " + juce::String ((int) (maximumFileSize / (1024 * 1024))) + " MB";
+        }
+        return {};
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     {
         // Only a regular file: a pipe under its name would hang the page, a
         // link to a device would be read without end.
         const auto read = RegularFileReader::read (file, maximumFileSize);
+        if (read.problem == RegularFileReader::Problem::missing)
+            return {};   // the model makes it anew at the next start; nothing to tell
+
         if (! read.isOk())
+        {
+            tellRefusal (file, problemReading (read));
             return {};
+        }
 
         // Decoded as JUCE reads any text file (byte-order marks, UTF-8).
         juce::MemoryInputStream in (read.bytes, false);
-        return juce::XmlDocument::parse (forJucesReader (in.readEntireStreamAsString()));
+        juce::XmlDocument parser (forJucesReader (in.readEntireStreamAsString()));
+        auto document = parser.getDocumentElement();
+        if (document == nullptr)
+        {
+            const auto error = parser.getLastParseError();
+            tellRefusal (file, error.startsWith ("elements nested more than")
+                                   ? "its elements are nested more than " + juce::String (juce::XmlDocument::maximumDepth) + " deep"
+                                   : "it is not well-formed XML (" + (error.isNotEmpty() ? error : juce::String ("no document")) + ")");
+            return {};
+        }
+
+        forgetRefusal (file);
+        return document;
     }
 }
 

@@ -19,8 +19,11 @@ public:
     ~CategoryFile();
 
     /** Reads the file again; false (and no categories) when it is missing or
-        is not a readable XML document. */
+        is not a readable XML document. A file there that cannot be read is
+        told to the user, with the reason, once until it is read again. */
     bool reload();
+
+    static constexpr const char* refusedTitle = "Could not read the categories";
 
     /** Makes `newFile` the category file and reads it, as reload(). */
     bool load (const juce::File& newFile);

@@ -1,4 +1,5 @@
 #include "model/DataLocations.h"
+#include "model/SettingsFile.h"
 
 juce::File DataLocations::getDataFolder()
 {
@@ -24,6 +25,12 @@ juce::PropertiesFile::Options DataLocations::getSettingsOptions (const juce::Str
     options.folderName = "Zelk Music Inc./Sorvanta/";
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
+
+    // Nothing is written that the next start would refuse to read.
+    options.acceptsXmlFile = [] (const juce::XmlElement& document, size_t numBytes)
+    {
+        return SettingsFile::problemWithDocument (document, numBytes).isEmpty();
+    };
     return options;
 }
 

@@ -68,6 +68,9 @@ public:
     const juce::StringArray& getInputNames() const noexcept    { return inputNames; }
     const juce::StringArray& getOutputNames() const noexcept   { return outputNames; }
 
+    /** The plug-ins' settings as last read; empty when they could not be read. */
+    const juce::PropertiesFile& getSettings() const noexcept    { return *settings; }
+
     void connectionMade() override;
     void connectionLost() override;
     void messageReceived (const juce::MemoryBlock& block) override;

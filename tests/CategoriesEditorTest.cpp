@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -356,6 +358,62 @@ TEST_F (CategoryFolder, OnlyARegularFileOfAtMostAMegabyteIsRead)
         EXPECT_EQ (categories->isLoaded(), c.loaded) << c.what;
     }
     EXPECT_LT (HostileFiles::peakMemoryKilobytes() - memoryBefore, 64 * 1024);
+}
+
+TEST_F (CategoryFolder, ARefusedFileIsToldOnceWithItsReasonUntilItIsReadAgain)
+{
+    struct Case { const char* what; std::function<void()> make; const char* reason; };
+    const Case cases[] = {
+        { "a pipe",            [this] { HostileFiles::makePipe (file); },     "it is a pipe, not a file" },
+        { "a file of 2 MB",    [this] { write (juce::String::repeatedString ("  <1 Name=\"Keys\"/>\r\n", 110000)); },
+                                                                                "it is larger than 1 MB" },
+        { "nested 300 deep",   [this] { write (juce::String::repeatedString ("<1>", 300) + juce::String::repeatedString ("</1>", 300)); },
+                                                                                "its elements are nested more than 256 deep" },
+        { "cut short",         [this] { file.replaceWithText ("<CATEGORY><1 Name=\"Keys\""); },
+                                                                                "it is not well-formed XML" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AlertRecorder alerts;
+        file.deleteFile();
+        c.make();
+
+        // Read by every reader there is, several at once on threads of their own.
+        std::vector<std::thread> readers;
+        for (int i = 0; i < 4; ++i)
+            readers.emplace_back ([this] { EXPECT_FALSE (CategoryFile (file).isLoaded()); });
+        for (auto& reader : readers)
+            reader.join();
+        CategoriesEditor editor (file);
+        EXPECT_FALSE (CategoryFile (file).reload());
+
+        ASSERT_EQ (alerts.getAlerts().size(), 1u);
+        const auto alert = alerts.getAlerts()[0];
+        EXPECT_EQ (alert.title, CategoryFile::refusedTitle);
+        EXPECT_TRUE (alert.message.contains ("\"" + file.getFullPathName() + "\"")) << alert.message;
+        EXPECT_TRUE (alert.message.contains (": " + juce::String (c.reason))) << alert.message;
+
+        // Mended, it reads with nothing to tell; broken again, it is told again.
+        file.deleteFile();
+        file.replaceWithData (BinaryData::PresetCategories_xml, (size_t) BinaryData::PresetCategories_xmlSize);
+        EXPECT_TRUE (CategoryFile (file).isLoaded());
+        file.deleteFile();
+        c.make();
+        EXPECT_FALSE (CategoryFile (file).isLoaded());
+        EXPECT_EQ (alerts.getAlerts().size(), 2u);
+
+        file.deleteFile();
+        file.replaceWithData (BinaryData::PresetCategories_xml, (size_t) BinaryData::PresetCategories_xmlSize);
+        EXPECT_TRUE (CategoryFile (file).isLoaded());
+    }
+
+    // A missing file is made anew at the next start: nothing to tell.
+    AlertRecorder alerts;
+    file.deleteFile();
+    EXPECT_FALSE (CategoryFile (file).isLoaded());
+    EXPECT_TRUE (alerts.getAlerts().empty());
 }
 
 TEST_F (CategoryFolder, OnlyElementsAreCategoriesAndOnlyTheirTagsAreRetagged)

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "editor/PluginAudioProcessorEditor.h"
+#include "librarian/CategoryFile.h"
 #include "librarian/PanelLibrarian.h"
 #include "librarian/PresetsDisplay.h"
 #include "model/DataLocations.h"
 #include "model/MidiDevices.h"
+#include "model/SettingsFile.h"
 #include "model/PluginAudioProcessor.h"
 #include "porthandler/MidiPortHandler.h"
 #include "simulator/SimulatorPortProvider.h"
@@ -43,6 +45,7 @@ namespace
     const char* const programVariable = "SORVANTA_HOSTILE_PROGRAM";
     const char* const homeVariable = "SORVANTA_HOSTILE_HOME";
     const char* const targetVariable = "SORVANTA_HOSTILE_TARGET";
+    const char* const reasonVariable = "SORVANTA_HOSTILE_REASON";
 
     juce::String environmentValue (const char* name)
     {
@@ -62,6 +65,8 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
     const auto program = environmentValue (programVariable);
     const bool standalone = program == "standalone";
     const bool unreadableSettings = environmentValue (targetVariable) == "unreadable settings";
+    const bool categories = environmentValue (targetVariable) == "categories";
+    const auto reason = environmentValue (reasonVariable);
 
     editor_test::ScopedPrivateInstancePipe pipe;
     AlertRecorder alerts;
@@ -74,6 +79,12 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
         MidiPortHandler handler { juce::String() };
         EXPECT_TRUE (deliverPendingMessages());   // an alert from another thread comes as a message
         EXPECT_TRUE (alerts.getAlerts().empty());
+
+        // Nothing taken from a file that is refused; a readable one read.
+        if (unreadableSettings)
+            EXPECT_EQ (handler.getSettings().getValue ("KnobBehavior"), "");   // each such file that is read holds one
+        else
+            EXPECT_EQ (handler.getSettings().getValue ("Channel"), "3");
         return;
     }
 
@@ -102,19 +113,38 @@ TEST (HostileXmlFiles, DISABLED_StartsInAFreshProcess)
     auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (editorBase);
     ASSERT_NE (editor, nullptr);
 
-    // The listings that read the category file on other threads have run.
+    // The listings that read the category file on threads of their own start
+    // after the first frame: it is drawn, and both have run and been shown
+    // (the preset table's folder, and the selectors' folder, which the
+    // editor lists when it is not the bank).
     auto& page = *editor->getLibrarianPage();
-    EXPECT_TRUE (waitFor ([&] { return ! page.selectorsNeedRebuild.load() && ! editor->isListingSelectorFolder()
+    EXPECT_TRUE (page.isListingHeld());
+    model->properties->setValue ("PresetSelectorFolder", model->libraryFolder.getChildFile ("User").getFullPathName());
+    page.selectorsNeedRebuild = true;
+    editorBase->createComponentSnapshot (editorBase->getLocalBounds());
+    EXPECT_TRUE (waitFor ([&] { return editor->hasShownFirstFrame() && ! page.isListingHeld()
+                                       && ! page.selectorsNeedRebuild.load() && ! editor->isListingSelectorFolder()
                                        && ! page.presetsDisplay->isListing(); }, 30000));
     EXPECT_TRUE (deliverPendingMessages());
+    EXPECT_EQ (page.presetsDisplay->getRows().getFolder(), page.presetsDisplay->getCurrentFolder());
+    EXPECT_EQ (editor->getSelectorLists().getCategoryNames().size(), categories ? 0 : 32);
 
     // Every unreadable settings file holds another value for it.
     EXPECT_EQ (model->properties->getValue ("KnobBehavior"), "Vertical");
 
-    int settingsAlerts = 0;
+    // Each refusal told once, with its reason.
+    int settingsAlerts = 0, categoryAlerts = 0;
     for (const auto& alert : alerts.getAlerts())
-        settingsAlerts += alert.title == "Could not read the settings" ? 1 : 0;
+    {
+        const bool isSettings = alert.title == "Could not read the settings";
+        const bool isCategories = alert.title == CategoryFile::refusedTitle;
+        settingsAlerts += isSettings ? 1 : 0;
+        categoryAlerts += isCategories ? 1 : 0;
+        if (isSettings || isCategories)
+            EXPECT_TRUE (alert.message.contains (": " + reason)) << alert.message;
+    }
     EXPECT_EQ (settingsAlerts, unreadableSettings ? 1 : 0);
+    EXPECT_EQ (categoryAlerts, categories ? 1 : 0);
 
     if (pluginEditor != nullptr)
     {
@@ -256,6 +286,7 @@ namespace
     {
         const char* what;
         Target target;
+        const char* reason;   // told for a file that is refused
         /** Makes the file at `file`; the data folder exists. */
         std::function<void (const juce::File& file)> make;
     };
@@ -282,62 +313,142 @@ namespace
         return text;
     }
 
+    /** JUCE's compressed binary form of a settings file: "CPRP", then a zlib
+        stream of the number of settings and each name and value. */
+    void writeCompressedBinaryForm (const juce::File& file, const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("CPRP", 4);
+        {
+            juce::GZIPCompressorOutputStream zipped (out, 9);
+            zipped.writeInt ((int) values.size());
+            for (const auto& [name, text] : values)
+            {
+                zipped.write (name.data(), name.size() + 1);
+                zipped.write (text.data(), text.size() + 1);
+            }
+        }
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    /** A settings document with the caller's values, one a line. */
+    std::string settingsWithValues (const std::string& values)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "</PROPERTIES>\n";
+    }
+
+    /** The most settings a file may hold, with names as long as they may be
+        and alike but for their last characters: the slowest file to read. */
+    std::string alikeSettings (int count)
+    {
+        std::string values;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto number = std::to_string (i);
+            values += "  <VALUE name=\"" + std::string ((size_t) SettingsFile::maximumNameLength - 4, 'k')
+                    + std::string (4 - number.size(), '0') + number + "\" val=\"1\"/>\n";
+        }
+        return values;
+    }
+
+    const char* const notXml = "it is not well-formed XML";
+    const char* const binaryForm = "it is in a binary form, not in the XML the program writes";
+    const char* const tooLarge = "it is larger than 256 KB";
+    const char* const tooDeep = "its elements are nested more than 256 deep";
+
     const HostileFile hostileFiles[] = {
-        { "an entity that names itself", Target::unreadableSettings, [] (const juce::File& file)
+        { "an entity that names itself", Target::unreadableSettings, notXml, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES [<!ENTITY x \"a&x;\">]>", "&x;"));
           } },
-        { "entities that expand a billion times", Target::unreadableSettings, [] (const juce::File& file)
+        { "entities that expand a billion times", Target::unreadableSettings, notXml, [] (const juce::File& file)
           {
               std::string entities = "<!ENTITY e0 \"lol\">";
               for (int i = 1; i <= 9; ++i)
                   entities += "<!ENTITY e" + std::to_string (i) + " \"" + nested ("&e" + std::to_string (i - 1) + ";", 10) + "\">";
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES [" + entities + "]>", "&e9;"));
           } },
-        { "a document type that names /dev/zero", Target::unreadableSettings, [] (const juce::File& file)
+        { "a document type that names /dev/zero", Target::unreadableSettings, notXml, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\">", "&x;"));
           } },
-        { "a document type that names a pipe", Target::unreadableSettings, [] (const juce::File& file)
+        { "a document type that names a pipe", Target::unreadableSettings, notXml, [] (const juce::File& file)
           {
               const auto pipe = HostileFiles::makePipe (file.getSiblingFile ("entities"));
               writeText (file, settingsDocument ("<!DOCTYPE PROPERTIES SYSTEM \"" + pipe.getFullPathName().toStdString() + "\">", "&x;"));
           } },
-        { "a pipe", Target::unreadableSettings, [] (const juce::File& file)
+        { "a pipe", Target::unreadableSettings, "it is a pipe, not a file", [] (const juce::File& file)
           {
               HostileFiles::makePipe (file);
           } },
-        { "1 MB of nested elements", Target::unreadableSettings, [] (const juce::File& file)
+        { "1 MB of nested elements", Target::unreadableSettings, tooLarge, [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 333000));
           } },
-        { "250 KB of nested elements", Target::unreadableSettings, [] (const juce::File& file)
+        { "250 KB of nested elements", Target::unreadableSettings, tooDeep, [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"KnobBehavior\">" + nested ("<a>", 83000));
           } },
-        { "a settings document of 1 MB", Target::unreadableSettings, [] (const juce::File& file)
+        { "a settings document of 1 MB", Target::unreadableSettings, tooLarge, [] (const juce::File& file)
           {
               writeText (file, settingsDocument ({}, std::string (1024 * 1024, 'x')));
           } },
-        { "a processing instruction before text", Target::readableSettings, [] (const juce::File& file)
+        { "8,000 settings in 47 KB of the compressed binary form", Target::unreadableSettings, binaryForm, [] (const juce::File& file)
+          {
+              // Ten minutes to read: each name is looked up among all before it.
+              std::vector<std::pair<std::string, std::string>> values;
+              for (int i = 1; i <= 8000; ++i)
+                  values.emplace_back (std::string ((size_t) i, 'A'), std::string());
+              values.emplace_back ("KnobBehavior", "Rotary");
+              writeCompressedBinaryForm (file, values);
+          } },
+        { "one setting of 32 MB in 32 KB of the compressed binary form", Target::unreadableSettings, binaryForm, [] (const juce::File& file)
+          {
+              writeCompressedBinaryForm (file, { { "KnobBehavior", "Rotary" }, { "Big", std::string (32 * 1024 * 1024, 'x') } });
+          } },
+        { "one setting more than the most", Target::unreadableSettings,
+          "it holds more settings than the program reads (512, its own among them)", [] (const juce::File& file)
+          {
+              writeText (file, settingsWithValues ("  <VALUE name=\"KnobBehavior\" val=\"Rotary\"/>\n" + alikeSettings (SettingsFile::maximumSettings)));
+          } },
+        { "values that JUCE would write back larger than 256 KB", Target::unreadableSettings,
+          "it would be larger than 256 KB once saved again", [] (const juce::File& file)
+          {
+              writeText (file, settingsWithValues ("  <VALUE name=\"KnobBehavior\" val=\"Rotary\"/>\n  <VALUE name=\"Quotes\" val='"
+                                                   + std::string (45 * 1024, '"') + "'/>\n"));
+          } },
+        { "a processing instruction before text", Target::readableSettings, "", [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><?x?>y<VALUE name=\"Channel\" val=\"3\"/></PROPERTIES>");
           } },
-        { "a byte that starts no UTF-8 character, before an end tag", Target::readableSettings, [] (const juce::File& file)
+        { "a byte that starts no UTF-8 character, before an end tag", Target::readableSettings, "", [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"Channel\" val=\"3\"/>\xff</PROPERTIES>");
           } },
-        { "a value of XML with an element after text", Target::readableSettings, [] (const juce::File& file)
+        { "a value of XML with an element after text", Target::readableSettings, "", [] (const juce::File& file)
           {
               writeText (file, "<PROPERTIES><VALUE name=\"Channel\" val=\"3\"/>"
                                "<VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>");
           } },
-        { "50,000 nested categories in 350 KB", Target::categories, [] (const juce::File& file)
+        { "a value that is XML 255 levels deep, as text", Target::readableSettings, "", [] (const juce::File& file)
+          {
+              // Written back as elements, the file's own two levels would take it past the depth read.
+              writeText (file, settingsWithValues ("  <VALUE name=\"Channel\" val=\"3\"/>\n  <VALUE name=\"Deep\" val=\""
+                                                   + nested ("&lt;a&gt;", 255) + "t" + nested ("&lt;/a&gt;", 255) + "\"/>\n"));
+          } },
+        { "the most settings, with the longest names alike", Target::readableSettings, "", [] (const juce::File& file)
+          {
+              // With room for the program's own, which it adds.
+              writeText (file, settingsWithValues ("  <VALUE name=\"Channel\" val=\"3\"/>\n"
+                                                   + alikeSettings (SettingsFile::maximumSettings - 1
+                                                                    - SettingsFile::getOwnSettingNames().size())));
+          } },
+        { "50,000 nested categories in 350 KB", Target::categories, tooDeep, [] (const juce::File& file)
           {
               writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>" + nested ("<1>", 50000)
                                    + nested ("</1>", 50000) + "</CATEGORY>\n");
           } },
-        { "50,000 nested categories with names, left open", Target::categories, [] (const juce::File& file)
+        { "50,000 nested categories with names, left open", Target::categories, tooDeep, [] (const juce::File& file)
           {
               writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CATEGORY>" + nested ("<1 Name=\"Lead\">", 50000));
           } },
@@ -442,14 +553,15 @@ TEST (HostileXmlFiles, EachStartsWithTheDefaultsAndKeepsTheFileAside)
         const char* program = run.program == Program::standalone ? "standalone"
                             : run.program == Program::plugin     ? "plugin"
                                                                  : "porthandler";
-        run.start = [output, home, self, program, target = nameOf (run.file.target)]
+        run.start = [output, home, self, program, target = nameOf (run.file.target), reason = std::string (run.file.reason)]
         {
             return std::make_unique<FreshProcess> (juce::StringArray { self, "--gtest_also_run_disabled_tests",
                                                                        "--gtest_filter=HostileXmlFiles.DISABLED_StartsInAFreshProcess" },
                                                    std::vector<std::pair<std::string, std::string>> {
                                                        { homeVariable, home },
                                                        { programVariable, program },
-                                                       { targetVariable, target } },
+                                                       { targetVariable, target },
+                                                       { reasonVariable, reason } },
                                                    output);
         };
     }
