@@ -228,21 +228,6 @@ namespace
         told.paths.erase (file.getFullPathName());
     }
 
-    /** Why the bytes read are no category file, or empty. */
-    juce::String problemReading (const RegularFileReader::Contents& read)
-    {
-        using Problem = RegularFileReader::Problem;
-        switch (read.problem)
-        {
-            case Problem::none:
-            case Problem::missing:          return {};
-            case Problem::notARegularFile:  return "it is " + (read.detail.isNotEmpty() ? read.detail : juce::String ("something else")) + ", not a file";
-            case Problem::unreadable:       return "it could not be opened (" + read.detail + ")";
-            case Problem::tooLarge:         return "it is larger than " + juce::String ((int) (maximumFileSize / (1024 * 1024))) + " MB";
-        }
-        return {};
-    }
-
     std::unique_ptr<juce::XmlElement> parse (const juce::File& file)
     {
         // Only a regular file: a pipe under its name would hang the page, a
@@ -253,7 +238,7 @@ namespace
 
         if (! read.isOk())
         {
-            tellRefusal (file, problemReading (read));
+            tellRefusal (file, read.describeProblem (juce::String ((int) (maximumFileSize / (1024 * 1024))) + " MB"));
             return {};
         }
 

@@ -125,3 +125,16 @@ RegularFileReader::Contents RegularFileReader::read (const juce::File& file, siz
     return c;
    #endif
 }
+
+juce::String RegularFileReader::Contents::describeProblem (const juce::String& limit) const
+{
+    switch (problem)
+    {
+        case Problem::none:
+        case Problem::missing:          return {};
+        case Problem::notARegularFile:  return "it is " + (detail.isNotEmpty() ? detail : juce::String ("something else")) + ", not a file";
+        case Problem::unreadable:       return "it could not be opened (" + detail + ")";
+        case Problem::tooLarge:         return "it is larger than " + limit;
+    }
+    return {};
+}

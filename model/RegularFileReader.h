@@ -35,6 +35,11 @@ public:
         juce::MemoryBlock bytes;    ///< the whole file; empty when refused
 
         bool isOk() const noexcept  { return problem == Problem::none; }
+
+        /** Why the file was refused, to follow "... because" in a message
+            ("it is a pipe, not a file"); empty when it was read or is
+            missing. `limit` names the size allowed ("256 kB"). */
+        juce::String describeProblem (const juce::String& limit) const;
     };
 
     static Contents read (const juce::File& file, size_t maximumBytes);

@@ -31,20 +31,6 @@ namespace
         return bytes.getSize() >= length && std::memcmp (bytes.getData(), text, length) == 0;
     }
 
-    juce::String problemReading (const RegularFileReader::Contents& read)
-    {
-        using Problem = RegularFileReader::Problem;
-        switch (read.problem)
-        {
-            case Problem::none:
-            case Problem::missing:          return {};
-            case Problem::notARegularFile:  return "it is " + (read.detail.isNotEmpty() ? read.detail : juce::String ("something else")) + ", not a file";
-            case Problem::unreadable:       return "it could not be opened (" + read.detail + ")";
-            case Problem::tooLarge:         return "it is larger than " + kilobytes;
-        }
-        return {};
-    }
-
     /** Settings read from nothing and never saved: JUCE would read whatever
         is at the path again. */
     std::unique_ptr<juce::PropertiesFile> emptySettings (juce::PropertiesFile::Options options)
@@ -130,7 +116,7 @@ juce::String SettingsFile::problemWithFile (const juce::File& file)
 {
     const auto contents = RegularFileReader::read (file, maximumBytes);
     if (! contents.isOk())
-        return problemReading (contents);
+        return contents.describeProblem (kilobytes);
 
     // JUCE also reads two binary forms, which unpack to any size; the
     // program writes XML only.
